@@ -1,0 +1,54 @@
+// Deciding and routing one page call: the run's key, the permission check,
+// then the command set or the application's command hook.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/bridge/page_call.h"
+
+namespace runtime::bridge {
+
+class AccessAuthority;
+struct CommandGrant;
+
+// A named set of commands reached with "plugin:<name>|<command>".
+class CommandSet {
+ public:
+  virtual ~CommandSet() = default;
+  virtual std::string_view name() const = 0;
+  // Handles the command, answering or refusing the call (now or later, from
+  // any thread), and gives true; gives false, with the call untouched, when
+  // the set has no such command.
+  virtual bool handle(std::string_view command, PageCall& call,
+                      const std::vector<CommandGrant>& grants) = 0;
+};
+
+class CommandSetRegistry {
+ public:
+  void add(std::unique_ptr<CommandSet> set);
+  CommandSet* find(std::string_view name) const;
+
+ private:
+  std::vector<std::unique_ptr<CommandSet>> sets_;
+};
+
+// The application's handler of bare command names. Gives true when it has
+// answered or refused the call; false, with the call untouched, otherwise.
+using CommandHook = std::function<bool(PageCall&, const std::vector<CommandGrant>&)>;
+
+struct CallDispatch {
+  std::string_view run_key;     // this run's bridge key
+  AccessAuthority& authority;
+  const CommandSetRegistry& sets;
+  const CommandHook& command_hook;
+  std::ostream& diagnostics;    // standard error in the program
+};
+
+void dispatch_page_call(PageCall call, const CallDispatch& dispatch);
+
+}  // namespace runtime::bridge
