@@ -1,4 +1,6 @@
-// Semantic Versioning 2.0.0: parsing and precedence.
+// Semantic Versioning 2.0.0: parsing, formatting and precedence.
+// parse_semver accepts exactly MAJOR.MINOR.PATCH[-PRE-RELEASE][+BUILD] with no
+// surrounding text; the three numbers must fit in 64 bits.
 #pragma once
 
 #include <compare>
@@ -17,11 +19,12 @@ struct SemVer {
   std::string pre_release;     // dot-separated identifiers, without the leading "-"
   std::string build_metadata;  // dot-separated identifiers, without the leading "+"
 
+  // The canonical text, e.g. "1.2.3-rc.1+build.5".
   std::string to_string() const;
   friend bool operator==(const SemVer&, const SemVer&) = default;
 };
 
-// Parses the full grammar; the error names what is wrong.
+// Parses the full grammar; the error is a short reason naming what is wrong.
 Expected<SemVer, std::string> parse_semver(std::string_view text);
 
 // Precedence as the standard defines it (build metadata is ignored).
