@@ -1,8 +1,10 @@
 #include "icons/default_icon.h"
 
+#include "icons/artwork.h"
+
 namespace icons {
 
-// Placeholder until the artwork lands.
-const std::array<std::uint8_t, 32 * 32 * 4> default_icon_rgba{};
+constinit const std::array<std::uint8_t, std::size_t{default_icon_size}* default_icon_size* 4>
+    default_icon_rgba = render_icon_array<default_icon_size>();
 
 }  // namespace icons
