@@ -1,0 +1,290 @@
+#include "runtime/json/json.h"
+
+#include <unicode/uchar.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace runtime::json {
+
+namespace {
+
+using nlohmann::json;
+
+// Builds the value with its own stack so that a repeated key simply
+// overwrites, and so that the sign of "-0" survives: the lexer reports a
+// negative integer zero only for "-0" (a plain 0 comes as unsigned).
+class DomBuilder : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return put(json(nullptr)); }
+  bool boolean(bool value) override { return put(json(value)); }
+  bool number_integer(number_integer_t value) override {
+    if (value == 0) return put(json(-0.0));
+    return put(json(value));
+  }
+  bool number_unsigned(number_unsigned_t value) override { return put(json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return put(json(value)); }
+  bool string(string_t& value) override { return put(json(std::move(value))); }
+  bool binary(binary_t& value) override { return put(json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) override {
+    open_.push_back(Open{json::object(), {}});
+    return true;
+  }
+  bool key(string_t& value) override {
+    open_.back().key = std::move(value);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override {
+    open_.push_back(Open{json::array(), {}});
+    return true;
+  }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    error_ = error.what();
+    return false;
+  }
+
+  json take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Open {
+    json value;
+    std::string key;
+  };
+
+  bool put(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else if (open_.back().value.is_object()) {
+      open_.back().value[open_.back().key] = std::move(value);
+    } else {
+      open_.back().value.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  bool close() {
+    json done = std::move(open_.back().value);
+    open_.pop_back();
+    return put(std::move(done));
+  }
+
+  std::vector<Open> open_;
+  json root_;
+  std::string error_;
+};
+
+// Decodes one UTF-8 sequence at text[i]; a malformed one gives U+FFFD and
+// advances by one byte.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1Fu, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0Fu, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07u, min = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + length > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (next & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += length;
+  return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  auto put = [&](std::uint32_t bits) { out.push_back(static_cast<char>(bits)); };
+  const auto c = static_cast<std::uint32_t>(cp);
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+bool needs_hex_escape(char32_t cp) {
+  const auto c = static_cast<UChar32>(cp);
+  if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return true;
+    case U_SPACE_SEPARATOR:
+      return cp != U' ';
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Expected<nlohmann::json, std::string> parse(std::string_view text) {
+  try {
+    DomBuilder builder;
+    if (!json::sax_parse(text, &builder)) return unexpected(builder.error());
+    return builder.take();
+  } catch (const std::exception& error) {
+    return unexpected(std::string(error.what()));
+  }
+}
+
+std::string format_float(double value) {
+  if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+  // Shortest round-trip digits and the decimal exponent, from d.ddde±x.
+  std::array<char, 64> buffer{};
+  auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  (void)ec;
+  const std::string_view sci(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  const std::size_t e = sci.find('e');
+  std::string_view mantissa = sci.substr(0, e);
+  const bool negative = !mantissa.empty() && mantissa.front() == '-';
+  if (negative) mantissa.remove_prefix(1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::string_view exp_text = sci.substr(e + 1);
+  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+
+  std::string out = negative ? "-" : "";
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e16 || magnitude < 1e-5) {
+    out += digits.front();
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    out += "e" + std::to_string(exponent);
+    return out;
+  }
+  if (exponent >= 0) {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      out += digits + std::string(whole - digits.size(), '0') + ".0";
+    } else {
+      out += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  } else {
+    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  return out;
+}
+
+std::string quote_string(std::string_view text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t cp = next_code_point(text, i);
+    switch (cp) {
+      case U'"':
+        out += "\\\"";
+        continue;
+      case U'\\':
+        out += "\\\\";
+        continue;
+      case U'\t':
+        out += "\\t";
+        continue;
+      case U'\r':
+        out += "\\r";
+        continue;
+      case U'\n':
+        out += "\\n";
+        continue;
+      case U'\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
+    }
+    if (needs_hex_escape(cp)) {
+      std::array<char, 8> hex{};
+      auto [end, ec] = std::to_chars(hex.data(), hex.data() + hex.size(), static_cast<std::uint32_t>(cp), 16);
+      (void)ec;
+      out += "\\u{" + std::string(hex.data(), end) + "}";
+    } else {
+      append_utf8(out, cp);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe_value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + format_float(value.get<double>()) + "`";
+    case json::value_t::string:
+      return "string " + quote_string(value.get_ref<const std::string&>());
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    case json::value_t::binary:
+      return "byte array";
+    case json::value_t::discarded:
+      break;
+  }
+  return "unit value";
+}
+
+}  // namespace runtime::json
