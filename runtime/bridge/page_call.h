@@ -48,9 +48,9 @@ class Responder {
 };
 
 struct PageCall {
-  std::string command;     // the command key as sent
+  std::string command;  // the command key as sent
   CallArgs args;
-  std::string page_url;    // the calling page's URL as the engine reports it
+  std::string page_url;  // the calling page's URL as the engine reports it
   std::string window_label;
   std::string webview_label;
   std::string bridge_key;  // as sent by the page
