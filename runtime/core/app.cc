@@ -1,12 +1,11 @@
 #include "runtime/core/app.h"
 
-#include <array>
 #include <cstdlib>
 #include <ostream>
-#include <random>
 #include <utility>
 
 #include "runtime/bridge/access_authority.h"
+#include "runtime/bridge/bridge_key.h"
 #include "runtime/core/app_state.h"
 
 namespace runtime::core {
@@ -389,22 +388,6 @@ void AppState::page_call(bridge::PageCall call) {
   bridge::dispatch_page_call(std::move(call), dispatch);
 }
 
-namespace {
-
-// This run's bridge key: 20 characters from the system's random source.
-// Replace with the bridge's own key generation once it is in place.
-std::string make_run_key() {
-  static constexpr std::string_view alphabet =
-      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-  std::random_device source;
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string key;
-  for (int i = 0; i < 20; ++i) key.push_back(alphabet[pick(source)]);
-  return key;
-}
-
-}  // namespace
-
 }  // namespace detail
 
 // ---------------------------------------------------------------- AppControl
@@ -498,9 +481,11 @@ AppBuilder& AppBuilder::add_window_event_hook(WindowEventHook hook) {
 Expected<int, std::string> AppBuilder::build_and_run(context::AppContext context) && {
   auto parts = std::move(parts_);
 
-  // 1. The application state.
+  // 1. The application state, with this run's bridge key.
+  auto run_key = bridge::make_bridge_key();
+  if (!run_key) return unexpected(std::move(run_key).error());
   auto state = std::make_shared<detail::AppState>(std::move(context), std::move(parts->hooks),
-                                                  *parts->diagnostics, detail::make_run_key());
+                                                  *parts->diagnostics, std::move(*run_key));
   const AppControl app = state->control();
 
   // 2. The event loop and the rest of the platform.

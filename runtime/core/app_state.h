@@ -46,8 +46,8 @@ struct MenuEntryRecord {
 };
 
 struct MenuRecord {
-  std::unique_ptr<NativeMenu> native;
   std::vector<std::shared_ptr<MenuEntryRecord>> entries;
+  std::unique_ptr<NativeMenu> native;  // released before its entries
 };
 
 struct TrayRecord {
