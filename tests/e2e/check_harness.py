@@ -125,7 +125,7 @@ def main():
     OUT = os.path.abspath(args.out)
     with h.Environment(os.path.join(OUT, "work")) as env:
         ENV = env
-        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+        program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2, warnings="ignore")
     return 0 if program.result.wasSuccessful() else 1
 
 

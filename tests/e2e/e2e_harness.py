@@ -55,6 +55,11 @@ def enter_namespace(timeout=600):
     env[INSIDE_MARK] = "1"
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"):
         env.pop(name, None)
+    # The session's own runtime folder: the session bus and the accessibility bus
+    # that it starts on demand put their sockets there, so parallel runs never meet.
+    import tempfile
+    runtime = tempfile.mkdtemp(prefix="vorn-e2e-runtime-")
+    env["XDG_RUNTIME_DIR"] = runtime
     argv = ["unshare", "--net", "--mount", "--fork", "--kill-child", "--",
             "dbus-run-session", "--", SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:]
     child = subprocess.Popen(argv, env=env, start_new_session=True)
@@ -67,6 +72,7 @@ def enter_namespace(timeout=600):
     except KeyboardInterrupt:
         _kill_group(child)
         code = 130
+    shutil.rmtree(runtime, ignore_errors=True)
     sys.exit(code)
 
 
@@ -158,7 +164,7 @@ class Environment:
             raise RuntimeError("Environment must run inside enter_namespace()")
         if os.path.isdir(self.workdir):
             shutil.rmtree(self.workdir)
-        for sub in ("home", "config", "cache", "data", "runtime", "pki"):
+        for sub in ("home", "config", "cache", "data", "pki"):
             os.makedirs(os.path.join(self.workdir, sub), mode=0o700, exist_ok=True)
         self._network()
         self._hosts()
@@ -267,7 +273,7 @@ class Environment:
             "XDG_CONFIG_HOME": os.path.join(self.workdir, "config"),
             "XDG_CACHE_HOME": os.path.join(self.workdir, "cache"),
             "XDG_DATA_HOME": os.path.join(self.workdir, "data"),
-            "XDG_RUNTIME_DIR": os.path.join(self.workdir, "runtime"),
+            "XDG_RUNTIME_DIR": os.environ["XDG_RUNTIME_DIR"],
             "DISPLAY": self.display or "",
             "DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""),
             "GDK_BACKEND": "x11",
