@@ -1,5 +1,9 @@
 // WHATWG URL Pattern: constructor-string parsing, compiling and matching.
 //
+// A component that is fixed text, or fixed text around one "*", is matched by
+// plain comparison; any other is compiled to a regular expression (PCRE2, fed
+// through an ECMAScript syntax check and rewrite).
+//
 // A pattern can be built from a constructor string in two steps, so that a
 // caller may adjust the parsed components before compiling:
 //   auto init = parse_constructor_string("https://example.com");
@@ -7,6 +11,7 @@
 //   auto pattern = UrlPattern::create(*init);
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +23,10 @@
 #include "runtime/url/url.h"
 
 namespace runtime::url {
+
+namespace detail {
+struct PatternData;
+}  // namespace detail
 
 // The component dictionary (URLPatternInit); an absent member is not given.
 struct UrlPatternInit {
@@ -46,6 +55,8 @@ struct UrlPatternComponentResult {
 };
 
 struct UrlPatternResult {
+  // What was matched: the input, and the base URL string when one was given.
+  std::vector<UrlPatternInput> inputs;
   UrlPatternComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 
@@ -80,6 +91,10 @@ class UrlPattern {
   const std::string& search() const;
   const std::string& hash() const;
   bool has_regexp_groups() const;
+
+ private:
+  // Compiled components, shared by copies: a compiled pattern never changes.
+  std::shared_ptr<const detail::PatternData> data_;
 };
 
 }  // namespace runtime::url
