@@ -83,6 +83,8 @@ class Translator {
   std::string error_;
   bool dotall_ = false;
   bool multiline_ = false;
+  size_t es_index_ = 0;  // capture groups translated so far
+  size_t markers_ = 0;
 
   char32_t peek(size_t ahead = 0) const { return i_ + ahead < s_.size() ? s_[i_ + ahead] : char32_t(-1); }
   bool at_end() const { return i_ >= s_.size(); }
@@ -229,6 +231,7 @@ class Translator {
 
   bool term(std::string& out) {
     const char32_t c = peek();
+    const size_t groups_before = es_index_;
     bool quantifiable = true;
     std::string atom;
     if (c == '^') {
@@ -262,20 +265,30 @@ class Translator {
       atom = literal(c);
     }
     std::string quantifier;
-    if (!parse_quantifier(quantifier)) return false;
+    unsigned long min = 0;
+    if (!parse_quantifier(quantifier, min)) return false;
     if (!quantifier.empty()) {
       if (!quantifiable) return error("nothing to repeat");
-      out += "(?:" + atom + ")" + quantifier;
+      if (min == 0 && es_index_ != groups_before) {
+        // An iteration beyond the minimum that matches the empty string is
+        // rejected in ECMAScript, which leaves its groups unmatched; the
+        // marker group and the callout check that an iteration moved on.
+        const std::string marker = "m" + std::to_string(++markers_);
+        out += "(?:(?<" + marker + ">)" + atom + "(?C\"" + marker + "\"))" + quantifier;
+      } else {
+        out += "(?:" + atom + ")" + quantifier;
+      }
     } else {
       out += atom;
     }
     return true;
   }
 
-  bool parse_quantifier(std::string& q) {
+  bool parse_quantifier(std::string& q, unsigned long& min) {
     const char32_t c = peek();
     if (c == '*' || c == '+' || c == '?') {
       ++i_;
+      min = c == '+' ? 1 : 0;
       q = std::string(1, static_cast<char>(c));
     } else if (c == '{') {
       ++i_;
@@ -299,6 +312,7 @@ class Translator {
         }
       }
       if (!eat('}')) return error("incomplete quantifier");
+      min = lo;
       if (lo > kMaxRepeat || hi > kMaxRepeat) return error("quantifier too large");
       q += '}';
     } else {
@@ -330,7 +344,7 @@ class Translator {
         size_t pos = i_;
         if (!group_name(pos, name)) return false;
         i_ = pos;
-        open = "(";
+        open = "(?<e" + std::to_string(++es_index_) + ">";
       } else {
         // Modifiers: (?ims-ims:...).
         std::string on, off;
@@ -363,7 +377,7 @@ class Translator {
         open += ':';
       }
     } else {
-      open = "(";
+      open = "(?<e" + std::to_string(++es_index_) + ">";
     }
     std::string inner;
     if (!disjunction(inner)) return false;
@@ -494,7 +508,7 @@ class Translator {
       size_t n = 0;
       while (!at_end() && is_ascii_digit(peek())) n = std::min<size_t>(n * 10 + (s_[i_++] - '0'), 1u << 20);
       if (n > group_count_) return error("invalid back reference");
-      atom = "\\g{" + std::to_string(n) + "}";
+      atom = "\\k<e" + std::to_string(n) + ">";
       return true;
     }
     if (c == 'k') {
@@ -506,7 +520,7 @@ class Translator {
       i_ = pos;
       auto it = names_.find(name);
       if (it == names_.end()) return error("invalid named reference");
-      atom = "\\g{" + std::to_string(it->second) + "}";
+      atom = "\\k<e" + std::to_string(it->second) + ">";
       return true;
     }
     if (c == 'd' || c == 'D' || c == 'w' || c == 'W' || c == 's' || c == 'S' || c == 'p' || c == 'P') {
@@ -718,8 +732,22 @@ pcre2_match_context* thread_match_context() {
 
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
-  size_t captures = 0;
+  std::vector<int> groups;  // PCRE2 number of each ECMAScript group
 };
+
+namespace {
+
+// The callout after a marked iteration: fails it when it consumed nothing.
+int reject_empty_iteration(pcre2_callout_block* block, void* data) {
+  const auto* code = static_cast<const pcre2_code*>(data);
+  if (block->callout_string == nullptr) return 0;
+  const int number = pcre2_substring_number_from_name(code, block->callout_string);
+  if (number < 0 || static_cast<uint32_t>(number) >= block->capture_top) return 0;
+  const PCRE2_SIZE start = block->offset_vector[2 * static_cast<size_t>(number)];
+  return start != PCRE2_UNSET && start == block->current_position ? 1 : 0;
+}
+
+}  // namespace
 
 Expected<std::string, std::string> translate_es_regex(std::string_view pattern) {
   return Translator(decode_utf8(pattern)).run();
@@ -744,15 +772,18 @@ Expected<Regex, std::string> Regex::compile(std::string_view es_pattern, bool ig
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without a JIT the interpreter runs
-  uint32_t captures = 0;
-  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
-  compiled->captures = captures;
+  for (size_t n = 1;; ++n) {
+    const std::string name = "e" + std::to_string(n);
+    const int number = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+    if (number < 0) break;
+    compiled->groups.push_back(number);
+  }
   Regex regex;
   regex.compiled_ = std::move(compiled);
   return regex;
 }
 
-size_t Regex::capture_count() const { return compiled_->captures; }
+size_t Regex::capture_count() const { return compiled_->groups.size(); }
 
 std::optional<bool> Regex::exec(std::string_view subject,
                                 std::vector<std::optional<std::string>>* groups) const {
@@ -760,14 +791,17 @@ std::optional<bool> Regex::exec(std::string_view subject,
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
       pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
   if (!data) return std::nullopt;
+  pcre2_match_context* context = thread_match_context();
+  if (context != nullptr) pcre2_set_callout(context, reject_empty_iteration, code);
   const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                             data.get(), thread_match_context());
+                             data.get(), context);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) return std::nullopt;
   if (groups != nullptr) {
     groups->clear();
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    for (size_t k = 1; k <= compiled_->captures; ++k) {
+    for (int number : compiled_->groups) {
+      const auto k = static_cast<size_t>(number);
       if (ovector[2 * k] == PCRE2_UNSET) {
         groups->push_back(std::nullopt);
       } else {
