@@ -497,4 +497,11 @@ bool UrlPattern::has_regexp_groups() const {
   return false;
 }
 
+bool UrlPattern::uses_regular_expression() const {
+  for (const Component& component : data_->components) {
+    if (!component.plain) return true;
+  }
+  return false;
+}
+
 }  // namespace runtime::url

@@ -91,6 +91,9 @@ class UrlPattern {
   const std::string& search() const;
   const std::string& hash() const;
   bool has_regexp_groups() const;
+  // Whether any component needs a regular expression; fixed text and text
+  // around one "*" are matched by comparison.
+  bool uses_regular_expression() const;
 
  private:
   // Compiled components, shared by copies: a compiled pattern never changes.
