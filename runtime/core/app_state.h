@@ -52,8 +52,8 @@ struct MenuRecord {
 
 struct TrayRecord {
   std::string id;
-  std::unique_ptr<NativeTray> native;  // loop thread only; null once removed
   std::shared_ptr<MenuRecord> menu;
+  std::unique_ptr<NativeTray> native;  // loop thread only; null once removed; goes before its menu
   TrayIconHook icon_hook;
   std::weak_ptr<AppState> app;
 };
