@@ -3,8 +3,9 @@ portal's host names resolve to 127.0.0.1, a test CA that the system bundle
 trusts, the fixture portal over HTTPS on port 443, Xvfb, a session bus with the
 notification recorder, and a tray host (trayer) for the X11 system tray.
 
-    enter_namespace()         re-runs the calling script inside the namespace
-                              and a session bus (call it first thing in main)
+    enter_namespace()         re-runs the calling script inside the namespaces
+                              and a session bus (call it first thing in main);
+                              everything started inside ends with the run
     with Environment(workdir) as env:
         env.portal            the FixturePortal (remote control, request log)
         env.x                 X helpers: windows, tray icon, popup menus, clicks
@@ -43,7 +44,7 @@ SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 
 
 def enter_namespace(timeout=600):
-    """Re-runs this script inside `unshare --net --mount --fork` and `dbus-run-session`.
+    """Re-runs this script inside `unshare --net --mount --pid --fork` and `dbus-run-session`.
 
     Returns in the inner run; the outer run exits with the inner one's code.
     """
@@ -60,9 +61,18 @@ def enter_namespace(timeout=600):
     import tempfile
     runtime = tempfile.mkdtemp(prefix="vorn-e2e-runtime-")
     env["XDG_RUNTIME_DIR"] = runtime
-    argv = ["unshare", "--net", "--mount", "--fork", "--kill-child", "--",
+    # A private PID namespace too: when the run ends, however it ends, the kernel
+    # ends every process that was started inside it.
+    argv = ["unshare", "--net", "--mount", "--pid", "--mount-proc", "--fork", "--kill-child", "--",
             "dbus-run-session", "--", SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:]
     child = subprocess.Popen(argv, env=env, start_new_session=True)
+
+    def stop(signum, _frame):
+        _kill_group(child)
+        shutil.rmtree(runtime, ignore_errors=True)
+        sys.exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stop)
     try:
         code = child.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -175,6 +185,7 @@ class Environment:
         self._xvfb()
         from x11 import X
         self.x = X(self.display)
+        self._accessibility_bus()
         if self.want_notifications:
             self._notification_recorder()
         if self.want_tray:
@@ -285,6 +296,21 @@ class Environment:
         for k in [k for k, v in extra.items() if v is None]:
             env.pop(k, None)
         return env
+
+    def _accessibility_bus(self):
+        """Starts the session's accessibility bus now, not on the first GTK program's demand."""
+        import dbus
+        bus = dbus.SessionBus()
+        deadline = time.monotonic() + 15
+        while True:
+            try:
+                launcher = bus.get_object("org.a11y.Bus", "/org/a11y/bus")
+                self.a11y_address = str(launcher.GetAddress(dbus_interface="org.a11y.Bus", timeout=5))
+                return
+            except dbus.DBusException as e:
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"the accessibility bus did not start: {e}")
+                time.sleep(0.2)
 
     def _notification_recorder(self):
         read_fd, write_fd = os.pipe()

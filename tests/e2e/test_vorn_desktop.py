@@ -391,7 +391,7 @@ def main():
     parser.add_argument("--app-id", default="example.horalis.desktop")
     parser.add_argument("--bridge-handler", default=None)
     parser.add_argument("--bridge-key-field", default=None)
-    parser.add_argument("--timeout", type=int, default=300, help="bound of the whole run, in seconds")
+    parser.add_argument("--timeout", type=int, default=200, help="bound of the whole run, in seconds")
     OPTIONS, rest = parser.parse_known_args()
     h.enter_namespace(timeout=OPTIONS.timeout)
     OPTIONS.program = os.path.abspath(OPTIONS.program)
