@@ -20,6 +20,7 @@ import sys
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # nothing generated in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_harness as h  # noqa: E402
 

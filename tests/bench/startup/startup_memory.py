@@ -23,6 +23,7 @@ import statistics
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing generated in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
 import e2e_harness as h  # noqa: E402
 
