@@ -244,7 +244,7 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
     }
     bool started = false;
     for (int shift = 12; shift >= 0; shift -= 4) {
-      const unsigned digit = (address[i] >> shift) & 0xFu;
+      const unsigned digit = (static_cast<unsigned>(address[i]) >> shift) & 0xFu;
       if (digit || started || shift == 0) {
         out += kHex[digit];
         started = true;
