@@ -43,6 +43,19 @@ SCREEN = "1920x1080x24"
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 
 
+# The namespace's first process: runs the command and reaps every orphan until it ends.
+_REAPER = """
+import os, sys
+child = os.fork()
+if child == 0:
+    os.execvp(sys.argv[1], sys.argv[1:])
+while True:
+    pid, status = os.wait()
+    if pid == child:
+        sys.exit(os.waitstatus_to_exitcode(status) & 0xFF)
+"""
+
+
 def enter_namespace(timeout=600):
     """Re-runs this script inside `unshare --net --mount --pid --fork` and `dbus-run-session`.
 
@@ -64,6 +77,7 @@ def enter_namespace(timeout=600):
     # A private PID namespace too: when the run ends, however it ends, the kernel
     # ends every process that was started inside it.
     argv = ["unshare", "--net", "--mount", "--pid", "--mount-proc", "--fork", "--kill-child", "--",
+            SYSTEM_PYTHON, "-c", _REAPER,
             "dbus-run-session", "--", SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:]
     child = subprocess.Popen(argv, env=env, start_new_session=True)
 
