@@ -11,7 +11,9 @@ for need in "$@"; do
     build) ;;
     test) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev
             xvfb xauth xdotool x11-utils dbus dbus-x11 openssl python3 python3-gi python3-dbus
-            gir1.2-glib-2.0 trayer imagemagick fonts-nanum iproute2 util-linux) ;;
+            gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib
+            gir1.2-webkit2-4.1 gir1.2-notify-0.7 libnotify-bin surf
+            trayer imagemagick fonts-nanum iproute2 util-linux) ;;
     *) echo "unknown need: $need" >&2; exit 2 ;;
   esac
 done
