@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "runtime/core/app.h"
+#include "src/portal_status.h"
 #include "tests/support/fake_desktop.h"
 
 namespace {
@@ -118,6 +119,22 @@ TEST(FitWindow, NoMonitorOrNoSizeLeavesTheWindowAlone) {
   FakeDesktop size_error;
   size_error.failing.insert("window.outer_size");
   EXPECT_THAT(fit_log(size_error), ElementsAre("window main: current_monitor", "window main: outer_size"));
+}
+
+TEST(PortalStatus, MissingTrayStateIsFatalAndNamesTheType) {
+  FakeDesktop desk;
+  runtime::context::AppContext context;
+  context.config.window_settings.emplace_back();
+  desk.then([&] { desk.navigate("main", "https://www.horalis.example/u/signin"); });
+  desk.then([&] { desk.record("step must not run"); });
+  std::ostringstream err;
+  runtime::core::AppBuilder builder(desk.factory(), err);
+  builder.page_load_hook(shell::on_portal_page_load);
+  auto ran = std::move(builder).build_and_run(std::move(context));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(*ran, 101);
+  EXPECT_THAT(err.str(), testing::HasSubstr("`shell::TrayState`"));
+  EXPECT_THAT(desk.log(), testing::Not(testing::Contains("step must not run")));
 }
 
 }  // namespace
