@@ -4,6 +4,7 @@
 
 #include "config/build_settings.h"
 #include "config/permission_lists.h"
+#include "config/permission_set.h"
 #include "icons/default_icon.h"
 #include "runtime/bridge/access_authority.h"
 #include "runtime/script/page_scripts.h"
@@ -73,9 +74,11 @@ Expected<AppContext, std::string> build_app_context(AssetTable asset_table) {
   context.package.package_name = package_name;
 
   // 7.-9. Permission lists, permission set and access authority.
-  // The permission set is left empty until the URL layer lands.
-  context.authority = std::make_unique<runtime::bridge::AccessAuthority>(build_permission_lists(),
-                                                                         runtime::bridge::PermissionSet{});
+  auto lists = build_permission_lists();
+  auto permissions = build_permission_set(lists);
+  if (!permissions) return unexpected("invalid permission set: " + permissions.error());
+  context.authority =
+      std::make_unique<runtime::bridge::AccessAuthority>(std::move(lists), std::move(*permissions));
 
   // 10. The rest of the context.
   context.default_icon = IconImage{icons::default_icon_rgba, icons::default_icon_size, icons::default_icon_size};

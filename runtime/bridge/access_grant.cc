@@ -85,7 +85,8 @@ Expected<CommandGrant, std::string> make_grant(const AccessGrant& grant, CallCon
 }
 
 // Appends one run of grants for one command: local first, then each origin pattern.
-Expected<void, std::string> append_run(const AccessGrant& grant, std::vector<CommandGrant>& grants) {
+Expected<void, std::string> append_run(const AccessGrant& grant, OriginPatternCompiler& origins,
+                                       std::vector<CommandGrant>& grants) {
   grants.reserve(grants.size() + (grant.local_pages ? 1 : 0) + grant.origin_patterns.size());
   if (grant.local_pages) {
     auto local = make_grant(grant, LocalPages{});
@@ -93,7 +94,7 @@ Expected<void, std::string> append_run(const AccessGrant& grant, std::vector<Com
     grants.push_back(std::move(*local));
   }
   for (const std::string& text : grant.origin_patterns) {
-    auto origin = compile_origin_pattern(text);
+    auto origin = origins.compile(text);
     if (!origin) return unexpected(std::move(origin).error());
     auto remote = make_grant(grant, std::move(*origin));
     if (!remote) return unexpected(std::move(remote).error());
@@ -102,15 +103,16 @@ Expected<void, std::string> append_run(const AccessGrant& grant, std::vector<Com
   return {};
 }
 
-Expected<void, std::string> add_commands(const AccessGrant& grant, std::string_view list_key,
-                                         const std::vector<std::string>& commands, GrantMap& into) {
+Expected<void, std::string> add_commands(const AccessGrant& grant, OriginPatternCompiler& origins,
+                                         std::string_view list_key, const std::vector<std::string>& commands,
+                                         GrantMap& into) {
   // A grant for no page at all grants nothing.
   if (!grant.local_pages && grant.origin_patterns.empty()) return {};
   for (const std::string& command : commands) {
     std::string key = command_key(list_key, command);
     auto it = into.find(key);
     if (it == into.end()) it = into.emplace(std::move(key), std::vector<CommandGrant>{}).first;
-    auto appended = append_run(grant, it->second);
+    auto appended = append_run(grant, origins, it->second);
     if (!appended) return appended;
   }
   return {};
@@ -136,11 +138,13 @@ Expected<ResolvedGrants, std::string> resolve_access_grant(const AccessGrant& gr
   }
 
   ResolvedGrants resolved;
+  OriginPatternCompiler origins;
   for (const Reached& reached : expander.reached()) {
-    auto allowed =
-        add_commands(grant, reached.list_key, reached.permission->allowed_commands, resolved.allowed);
+    auto allowed = add_commands(grant, origins, reached.list_key, reached.permission->allowed_commands,
+                                resolved.allowed);
     if (!allowed) return unexpected("capability `" + grant.identifier + "`: " + allowed.error());
-    auto denied = add_commands(grant, reached.list_key, reached.permission->denied_commands, resolved.denied);
+    auto denied =
+        add_commands(grant, origins, reached.list_key, reached.permission->denied_commands, resolved.denied);
     if (!denied) return unexpected("capability `" + grant.identifier + "`: " + denied.error());
   }
   return resolved;

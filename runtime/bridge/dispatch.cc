@@ -11,6 +11,28 @@
 
 namespace runtime::bridge {
 
+namespace {
+
+// The received key on one line: bytes outside printable ASCII, quotes and
+// backslashes are escaped.
+std::string printable(std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+      out.push_back(c);
+    } else {
+      out.append("\\x").push_back(hex[byte >> 4]);
+      out.push_back(hex[byte & 0xf]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void CommandSetRegistry::add(std::unique_ptr<CommandSet> set) { sets_.push_back(std::move(set)); }
 
 CommandSet* CommandSetRegistry::find(std::string_view name) const {
@@ -31,9 +53,57 @@ CommandKey split_command_key(std::string_view key) {
 }
 
 void dispatch_page_call(PageCall call, const CallDispatch& dispatch) {
-  // Placeholder until the URL layer lands.
-  (void)dispatch;
-  call.responder.release();
+  // 1. The run's key, before anything else.
+  if (call.bridge_key != dispatch.run_key) {
+    dispatch.diagnostics << "bridge: call of `" << printable(call.command) << "` dropped: field "
+                         << bridge_key_field << " holds \"" << printable(call.bridge_key)
+                         << "\", not this run's key\n";
+    call.responder.release();
+    return;
+  }
+
+  // 2. Where the call comes from.
+  CallOrigin origin = classify_call_origin(call.page_url, dispatch.custom_protocols);
+
+  // 3. The check, under the authority's lock and nothing else.
+  std::optional<std::vector<CommandGrant>> grants;
+  bool has_own_manifest = false;
+  {
+    auto lock = dispatch.authority.lock();
+    grants =
+        dispatch.authority.check_call_permission(call.command, call.window_label, call.webview_label, origin);
+    has_own_manifest = dispatch.authority.has_own_manifest();
+  }
+
+  // 4. What the key names.
+  CommandKey key = split_command_key(call.command);
+
+  // 5. The decision.
+  bool allowed = call.command == channel_fetch_command || grants.has_value() ||
+                 (!key.plugin && origin.is_local() && !has_own_manifest);
+  if (!allowed) {
+    call.responder.refuse("Command " + call.command + " not allowed by ACL");
+    return;
+  }
+  const std::vector<CommandGrant> no_grants;
+  const std::vector<CommandGrant>& passed = grants ? *grants : no_grants;
+
+  // 6. Command sets.
+  if (key.plugin) {
+    CommandSet* set = dispatch.sets.find(key.set);
+    if (!set) {
+      call.responder.refuse("plugin " + std::string(key.set) + " not found");
+      return;
+    }
+    std::string command(key.command);
+    if (!set->handle(command, call, passed)) call.responder.refuse("Command " + command + " not found");
+    return;
+  }
+
+  // 7. The application's own commands.
+  if (!dispatch.command_hook || !dispatch.command_hook(call, passed)) {
+    call.responder.refuse("Command " + call.command + " not found");
+  }
 }
 
 }  // namespace runtime::bridge

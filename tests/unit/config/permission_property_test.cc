@@ -71,9 +71,20 @@ Page random_page(std::mt19937& random) {
   const std::string svc(config::settings::service_domain);
   const std::string portal(config::settings::portal_host);
   static const std::vector<std::string> schemes = {"https", "https", "http", "wss", "ftp"};
-  const std::vector<std::string> hosts = {svc,          portal,          "a." + svc,       "a." + portal,
-                                          "evil.test",  svc + ".evil",   "vorn.localhost", "other.localhost",
-                                          "WWW." + svc, "Vorn.LocalHost"};
+  const std::vector<std::string> hosts = {svc,
+                                          portal,
+                                          svc,
+                                          portal,
+                                          svc,
+                                          portal,
+                                          "a." + svc,
+                                          "a." + portal,
+                                          "evil.test",
+                                          svc + ".evil",
+                                          "vorn.localhost",
+                                          "other.localhost",
+                                          "WWW." + svc,
+                                          "Vorn.LocalHost"};
   static const std::vector<std::string> ports = {"", "", ":443", ":80", ":8443"};
   static const std::vector<std::string> paths = {"", "/", "/u", "/u/signin", "/a/b/c", "/%7Eu"};
   static const std::vector<std::string> queries = {"", "?", "?x=1", "?next=/u"};
@@ -99,12 +110,14 @@ TEST(PermissionProperty, PassesExactlyForGrantedKeysInMainOnPortalOrLocalPages) 
   const std::set<std::string> granted_set(granted.begin(), granted.end());
   const auto listed = listed_keys();
   ASSERT_EQ(listed.size(), 184u);
-  const std::vector<std::string> labels = {"main", "main", "Main", "main2", "", "mai", "main "};
+  const std::vector<std::string> labels = {"main",  "main", "main", "main", "Main",
+                                           "main2", "",     "mai",  "main "};
 
   std::mt19937 random(20261217);
   PortalDispatch dispatch;
   std::size_t passed = 0;
-  for (int i = 0; i < 4000; ++i) {
+  std::size_t refused = 0;
+  for (int i = 0; i < 6000; ++i) {
     std::string key = pick(random, listed);
     if (std::bernoulli_distribution(0.3)(random)) key = mutate(random, key);
     const std::string& window = pick(random, labels);
@@ -120,10 +133,12 @@ TEST(PermissionProperty, PassesExactlyForGrantedKeysInMainOnPortalOrLocalPages) 
     } else {
       EXPECT_EQ(outcome->refusal(), "Command " + key + " not allowed by ACL")
           << page.url << " [" << window << "]";
+      ++refused;
     }
   }
   // The draw reaches both outcomes often enough to mean something.
-  EXPECT_GT(passed, 200u);
+  EXPECT_GT(passed, 150u);
+  EXPECT_GT(refused, 150u);
   EXPECT_EQ(dispatch.diagnostics.str(), "");
 }
 
