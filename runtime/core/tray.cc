@@ -65,13 +65,13 @@ Expected<TrayIcon, std::string> TrayIconBuilder::build(const AppControl& app) {
   return state.await_on_loop<R>([this, &app, &state]() -> R {
     auto* trays = state.platform().trays.get();
     if (!trays) return unexpected(std::string("no system-tray facility"));
-    TraySpec spec;
-    spec.id = id_;
-    spec.image = image_;
-    spec.tooltip = tooltip_;
-    spec.menu = menu_ ? menu_->record()->native.get() : nullptr;
-    spec.menu_on_left_click = menu_on_left_click_;
-    auto native = trays->create_tray(spec);
+    TrayDescription description;
+    description.id = id_;
+    description.image = image_;
+    description.tooltip = tooltip_;
+    description.menu = menu_ ? menu_->record()->native.get() : nullptr;
+    description.menu_on_left_click = menu_on_left_click_;
+    auto native = trays->create_tray(description);
     if (!native) return unexpected(std::move(native).error());
     auto record = std::make_shared<detail::TrayRecord>();
     record->id = id_;

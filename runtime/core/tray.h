@@ -56,7 +56,7 @@ class NativeTray {
   virtual Status set_tooltip(std::optional<std::string_view> text) = 0;
 };
 
-struct TraySpec {
+struct TrayDescription {
   std::string id;
   std::optional<TrayImage> image;
   std::optional<std::string> tooltip;
@@ -70,7 +70,8 @@ class TraySystem {
   // Adds the icon to the notification area. After an event has been reported,
   // the backend itself opens the menu: on a right-button release, and on a
   // left-button release when menu_on_left_click is set.
-  virtual Expected<std::unique_ptr<NativeTray>, std::string> create_tray(const TraySpec& spec) = 0;
+  virtual Expected<std::unique_ptr<NativeTray>, std::string> create_tray(
+      const TrayDescription& description) = 0;
   // Where the backend reports the events of every icon. Set once, before any icon exists.
   virtual void set_event_handler(std::function<void(TrayIconEvent event)> handler) = 0;
 };

@@ -263,17 +263,18 @@ class FakeTraySystem : public TraySystem {
  public:
   explicit FakeTraySystem(FakeDesktop& desk) : desk_(desk) {}
 
-  Expected<std::unique_ptr<NativeTray>, std::string> create_tray(const TraySpec& spec) override {
-    std::string line = "tray " + spec.id + ": create";
-    line += spec.image
-                ? " image " + std::to_string(spec.image->width) + "x" + std::to_string(spec.image->height)
-                : " no-image";
-    line += spec.menu ? " menu" : " no-menu";
-    line += spec.menu_on_left_click ? " menu-on-left-click" : " no-menu-on-left-click";
-    line += " tooltip " + (spec.tooltip ? *spec.tooltip : std::string("(none)"));
+  Expected<std::unique_ptr<NativeTray>, std::string> create_tray(
+      const TrayDescription& description) override {
+    std::string line = "tray " + description.id + ": create";
+    line += description.image ? " image " + std::to_string(description.image->width) + "x" +
+                                    std::to_string(description.image->height)
+                              : " no-image";
+    line += description.menu ? " menu" : " no-menu";
+    line += description.menu_on_left_click ? " menu-on-left-click" : " no-menu-on-left-click";
+    line += " tooltip " + (description.tooltip ? *description.tooltip : std::string("(none)"));
     desk_.record(line);
     if (desk_.should_fail("tray.create")) return unexpected(std::string("fake tray failure"));
-    return std::unique_ptr<NativeTray>(std::make_unique<FakeTray>(desk_, spec.id));
+    return std::unique_ptr<NativeTray>(std::make_unique<FakeTray>(desk_, description.id));
   }
 
   void set_event_handler(std::function<void(TrayIconEvent)> handler) override {
