@@ -252,11 +252,22 @@ TEST(Menus, SetTextOffTheLoopThreadIsAwaited) {
     desk.wait_for_post();
   });
   desk.then([&] { other.join(); });
+  std::optional<Status> tooltip_result;
+  desk.then([&] {
+    auto tray = TrayIconBuilder("main").build(desk.app());
+    ASSERT_TRUE(tray);
+    other = std::thread([tray = *tray, &tooltip_result] { tooltip_result = tray.set_tooltip("tip"); });
+    desk.wait_for_post();
+  });
+  desk.then([&] { other.join(); });
   auto run = run_app(desk, no_hooks);
   ASSERT_TRUE(result);
   ASSERT_FALSE(*result);
   EXPECT_EQ(result->error(), "fake failure: menu.set_text");
   EXPECT_THAT(desk.log(), testing::Contains("menu item status: set_text b"));
+  ASSERT_TRUE(tooltip_result);
+  EXPECT_TRUE(*tooltip_result);
+  EXPECT_THAT(desk.log(), testing::Contains("tray main: set_tooltip tip"));
 }
 
 TEST(Menus, MenuKeepsItsItemsAlive) {
