@@ -1,0 +1,23 @@
+# Writes OUTPUT, a C++ source that holds the page scripts SCRIPTS (a list of
+# file names in SOURCE_DIR) as constant text, named after the files:
+# api.js becomes runtime::script::embedded::api_js.
+set(out "// Generated from runtime/script/*.js at build time; do not edit.\n")
+string(APPEND out "#include <string_view>\n\nnamespace runtime::script::embedded {\n")
+foreach(script IN LISTS SCRIPTS)
+  file(READ "${SOURCE_DIR}/${script}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  string(MAKE_C_IDENTIFIER "${script}" name)
+  string(APPEND out "\nextern const std::string_view ${name};\nconst std::string_view ${name}(\n")
+  set(offset 0)
+  while(offset LESS hex_length)
+    string(SUBSTRING "${hex}" ${offset} 64 chunk)
+    string(REGEX REPLACE "(..)" "\\\\x\\1" chunk "${chunk}")
+    string(APPEND out "    \"${chunk}\"\n")
+    math(EXPR offset "${offset} + 64")
+  endwhile()
+  math(EXPR byte_length "${hex_length} / 2")
+  string(APPEND out "    , ${byte_length});\n")
+endforeach()
+string(APPEND out "\n}  // namespace runtime::script::embedded\n")
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
