@@ -41,8 +41,8 @@ struct ResolvedGrants {
 // by member, recursively through qualified members) and, for each command of a
 // permission reached, appends one run of grants under its command key: a local
 // grant when the grant covers local pages, then one remote grant per origin
-// pattern, each with its own freshly compiled patterns (each origin text is
-// parsed once). Allowed commands go to
+// pattern. Every grant gets patterns compiled for it alone (each origin text is
+// parsed once). A grant for no page at all grants nothing. Allowed commands go to
 // `allowed`, denied ones to `denied`. Fails on a reference to a missing list,
 // permission or group, on a cycle among groups, and on a pattern that does not compile.
 Expected<ResolvedGrants, std::string> resolve_access_grant(const AccessGrant& grant,

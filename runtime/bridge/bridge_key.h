@@ -10,7 +10,7 @@
 
 namespace runtime::bridge {
 
-inline constexpr std::string_view bridge_key_field = "__bridgeKey";
+inline constexpr std::string_view bridge_key_field = "key";
 
 Expected<std::string, std::string> make_bridge_key();
 

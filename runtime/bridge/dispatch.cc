@@ -55,9 +55,9 @@ CommandKey split_command_key(std::string_view key) {
 void dispatch_page_call(PageCall call, const CallDispatch& dispatch) {
   // 1. The run's key, before anything else.
   if (call.bridge_key != dispatch.run_key) {
-    dispatch.diagnostics << "bridge: call of `" << printable(call.command) << "` dropped: field "
-                         << bridge_key_field << " holds \"" << printable(call.bridge_key)
-                         << "\", not this run's key\n";
+    dispatch.diagnostics << "bridge: call of `" << printable(call.command) << "` dropped: its field \""
+                         << bridge_key_field << "\" holds \"" << printable(call.bridge_key)
+                         << "\", which is not this run's key\n";
     call.responder.release();
     return;
   }

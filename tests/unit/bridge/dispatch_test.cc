@@ -203,7 +203,7 @@ TEST_F(Dispatch, WrongKeyGetsNoAnswerAndOneLine) {
     std::string line = diagnostics_.str();
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_THAT(line, HasSubstr(std::string(bridge_key_field)));
+    EXPECT_THAT(line, HasSubstr("field \"" + std::string(bridge_key_field) + "\""));
     EXPECT_THAT(line, Not(HasSubstr(std::string(run_key))));
     if (key.find_first_of("\n\"") == std::string::npos) {
       EXPECT_THAT(line, HasSubstr('"' + key + '"'));
