@@ -1,18 +1,24 @@
-// The program's entry point: shell_main with the desktop platform.
+// The program's entry point: the shell on the Linux desktop backend, with
+// launch at login as an XDG autostart entry named after the application
+// identifier.
 #include <iostream>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "config/build_settings.h"
+#include "runtime/gtk/gtk_platform.h"
+#include "src/launch_at_login.h"
 #include "src/shell.h"
 
 int main(int argc, char** argv) {
   shell::ShellStart start;
   start.args.assign(argv, argv + argc);
   start.diagnostics = &std::cerr;
-  // The Linux desktop backend plugs in here, with shell::xdg_launch_at_login
-  // (config::settings::app_identifier) as its launch-at-login store.
   start.platform = []() -> runtime::Expected<runtime::core::Platform, std::string> {
-    return runtime::unexpected(std::string("no desktop backend is linked into this build"));
+    auto platform = runtime::gtk::gtk_platform()();
+    if (platform)
+      platform->launch_at_login = shell::xdg_launch_at_login(std::string(config::settings::app_identifier));
+    return platform;
   };
   return shell::shell_main(std::move(start));
 }
