@@ -8,9 +8,9 @@
   const channel = handlers && handlers.__vornBridge;
   if (!channel) return;
 
-  // Taken now, before page script runs, so that the page cannot swap them.
+  // Taken now, before page script runs. The channel is this frame's own, so
+  // other frames cannot reach it or the key.
   const key = '@@VORN_BRIDGE_KEY@@';
-  const post = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const toBase64 = window.btoa.bind(window);
   const fromCharCode = String.fromCharCode;
@@ -48,7 +48,7 @@
         reject(String(error));
         return;
       }
-      post(message).then(
+      channel.postMessage(message).then(
         function (reply) {
           // No reply object: the call was not answered, and stays pending.
           if (!reply || typeof reply !== 'object') return;
