@@ -773,7 +773,8 @@ Expected<Regex, std::string> Regex::compile(std::string_view es_pattern, bool ig
   compiled->code.reset(code);
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without a JIT the interpreter runs
   for (size_t n = 1;; ++n) {
-    const std::string name = "e" + std::to_string(n);
+    std::string name = "e";
+    name += std::to_string(n);
     const int number = pcre2_substring_number_from_name(code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
     if (number < 0) break;
     compiled->groups.push_back(number);

@@ -93,12 +93,11 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-  auto parts = split_dots(input);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  const std::string_view last = parts.back();
+  if (input.empty()) return false;
+  std::string_view s = input;
+  if (s.back() == '.') s.remove_suffix(1);
+  const size_t dot = s.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? s : s.substr(dot + 1);
   if (!last.empty()) {
     bool all_digits = true;
     for (char c : last) all_digits = all_digits && is_ascii_digit(static_cast<unsigned char>(c));
@@ -282,15 +281,14 @@ const UIDNA* uts46() {
 }
 
 // domain to ASCII with beStrict false.
-std::optional<std::string> domain_to_ascii(std::string_view domain) {
+std::optional<std::string> domain_to_ascii(std::string domain) {
   bool ascii = true;
   for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   // An ASCII domain is only lowercased: its "xn--" labels are kept as they are
   // written, as the standard's own data expects.
   if (ascii) {
-    std::string out(domain);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
+    for (char& c : domain) c = ascii_lower(c);
+    return domain;
   }
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT32_MAX / 8) return std::nullopt;
@@ -326,9 +324,10 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
   if (input.empty()) return std::nullopt;
-  std::string decoded = percent_decode(input);
+  std::string decoded =
+      input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
   if (!is_valid_utf8(decoded)) decoded = repair_utf8(decoded);
-  auto ascii = domain_to_ascii(decoded);
+  auto ascii = domain_to_ascii(std::move(decoded));
   if (!ascii) return std::nullopt;
   for (char c : *ascii) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;

@@ -435,7 +435,10 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
       if (part.modifier == PartModifier::kNone) {
         result += escape_pattern_string(part.value);
       } else {
-        result += "{" + escape_pattern_string(part.value) + "}" + modifier_string(part.modifier);
+        result += '{';
+        result += escape_pattern_string(part.value);
+        result += '}';
+        result += modifier_string(part.modifier);
       }
       continue;
     }
@@ -461,14 +464,16 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
     if (part.type == PartType::kRegexp) {
       result += "(" + part.value + ")";
     } else if (part.type == PartType::kSegmentWildcard && !custom_name) {
-      result += "(" + segment_wildcard_regexp(options) + ")";
+      result += '(';
+      result += segment_wildcard_regexp(options);
+      result += ')';
     } else if (part.type == PartType::kFullWildcard) {
       if (!custom_name &&
           (!previous || previous->type == PartType::kFixedText || previous->modifier != PartModifier::kNone ||
            needs_grouping || !part.prefix.empty())) {
         result += "*";
       } else {
-        result += "(" + std::string(kFullWildcard) + ")";
+        result += "(.*)";
       }
     }
     if (part.type == PartType::kSegmentWildcard && custom_name && !part.suffix.empty() &&

@@ -141,7 +141,9 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
     while (!in.empty() && is_c0_or_space(in.front())) in.remove_prefix(1);
     while (!in.empty() && is_c0_or_space(in.back())) in.remove_suffix(1);
   }
-  if (in.find_first_of("\t\n\r") != std::string_view::npos) {
+  bool has_tab_or_newline = false;
+  for (char c : in) has_tab_or_newline = has_tab_or_newline || c == '\t' || c == '\n' || c == '\r';
+  if (has_tab_or_newline) {
     cleaned.reserve(in.size());
     for (char c : in) {
       if (c != '\t' && c != '\n' && c != '\r') cleaned += c;
@@ -150,6 +152,7 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
   }
 
   State state = state_override ? *state_override : State::kSchemeStart;
+  bool special = url.is_special();
   std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   const auto size = static_cast<ptrdiff_t>(in.size());
@@ -158,6 +161,17 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
   const Table& userinfo_set = kTables[static_cast<size_t>(EncodeSet::kUserinfo)];
   const Table& fragment_set = kTables[static_cast<size_t>(EncodeSet::kFragment)];
   const Table& c0_set = kTables[static_cast<size_t>(EncodeSet::kC0Control)];
+  auto query_table = [&special] {
+    return &kTables[static_cast<size_t>(special ? EncodeSet::kSpecialQuery : EncodeSet::kQuery)];
+  };
+
+  // The end of the run of bytes from p on that keep accepts; used to copy
+  // ordinary text in one go.
+  auto run_end = [&in, size](ptrdiff_t from, auto keep) {
+    ptrdiff_t end = from;
+    while (end < size && keep(static_cast<unsigned char>(in[static_cast<size_t>(end)]))) ++end;
+    return end;
+  };
 
   for (ptrdiff_t p = 0;; ++p) {
     const int c = p < size && p >= 0 ? static_cast<unsigned char>(in[static_cast<size_t>(p)]) : kEof;
@@ -183,11 +197,12 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
           buffer += ascii_lower(static_cast<char>(c));
         } else if (c == ':') {
           if (state_override) {
-            if (url.is_special() != is_special_scheme(buffer)) return true;
+            if (special != is_special_scheme(buffer)) return true;
             if ((url.includes_credentials() || url.port) && buffer == "file") return true;
             if (url.scheme == "file" && url.host && url.host->empty()) return true;
           }
           url.scheme = buffer;
+          special = is_special_scheme(url.scheme);
           if (state_override) {
             if (url.port && *url.port == default_port(url.scheme)) url.port.reset();
             return true;
@@ -195,9 +210,9 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
           buffer.clear();
           if (url.scheme == "file") {
             state = State::kFile;
-          } else if (url.is_special() && base && base->scheme == url.scheme) {
+          } else if (special && base && base->scheme == url.scheme) {
             state = State::kSpecialRelativeOrAuthority;
-          } else if (url.is_special()) {
+          } else if (special) {
             state = State::kSpecialAuthoritySlashes;
           } else if (remaining().starts_with('/')) {
             state = State::kPathOrAuthority;
@@ -220,6 +235,8 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         if (base == nullptr || (base->opaque_path && c != '#')) return false;
         if (base->opaque_path && c == '#') {
           url.scheme = base->scheme;
+          special = is_special_scheme(url.scheme);
+          special = is_special_scheme(url.scheme);
           url.opaque_path = true;
           url.path = base->path;
           url.query = base->query;
@@ -255,9 +272,10 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
 
       case State::kRelative:
         url.scheme = base->scheme;
+        special = is_special_scheme(url.scheme);
         if (c == '/') {
           state = State::kRelativeSlash;
-        } else if (url.is_special() && c == '\\') {
+        } else if (special && c == '\\') {
           state = State::kRelativeSlash;
         } else {
           url.username = base->username;
@@ -282,7 +300,7 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         break;
 
       case State::kRelativeSlash:
-        if (url.is_special() && (c == '/' || c == '\\')) {
+        if (special && (c == '/' || c == '\\')) {
           state = State::kSpecialAuthorityIgnoreSlashes;
         } else if (c == '/') {
           state = State::kAuthority;
@@ -326,13 +344,17 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
                         userinfo_set);
           }
           buffer.clear();
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
           if (at_sign_seen && buffer.empty()) return false;
           p -= static_cast<ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
           state = State::kHost;
         } else {
-          buffer += static_cast<char>(c);
+          const ptrdiff_t end = run_end(p, [special](unsigned char b) {
+            return b != '@' && b != '/' && b != '?' && b != '#' && !(special && b == '\\');
+          });
+          buffer.append(in.substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
+          p = end - 1;
         }
         break;
 
@@ -344,32 +366,42 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         } else if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return false;
           if (state_override == State::kHostname) return false;
-          auto host = parse_host(buffer, !url.is_special());
+          auto host = parse_host(buffer, !special);
           if (!host) return false;
           url.host = std::move(*host);
           buffer.clear();
           state = State::kPort;
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\')) {
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
           --p;
-          if (url.is_special() && buffer.empty()) return false;
+          if (special && buffer.empty()) return false;
           if (state_override && buffer.empty() && (url.includes_credentials() || url.port)) return false;
-          auto host = parse_host(buffer, !url.is_special());
+          auto host = parse_host(buffer, !special);
           if (!host) return false;
           url.host = std::move(*host);
           buffer.clear();
           state = State::kPathStart;
           if (state_override) return true;
-        } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
+        } else if (c == '[' || c == ']') {
+          inside_brackets = c == '[';
           buffer += static_cast<char>(c);
+        } else {
+          const ptrdiff_t end = run_end(p, [special](unsigned char b) {
+            return b != ':' && b != '/' && b != '?' && b != '#' && b != '[' && b != ']' &&
+                   !(special && b == '\\');
+          });
+          if (end > p) {
+            buffer.append(in.substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
+            p = end - 1;
+          } else {
+            buffer += static_cast<char>(c);  // a ":" inside brackets
+          }
         }
         break;
 
       case State::kPort:
         if (c != kEof && is_ascii_digit(static_cast<char32_t>(c))) {
           buffer += static_cast<char>(c);
-        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (url.is_special() && c == '\\') ||
+        } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\') ||
                    state_override) {
           if (!buffer.empty()) {
             uint32_t port = 0;
@@ -395,6 +427,7 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
 
       case State::kFile:
         url.scheme = "file";
+        special = true;
         url.host = std::string();
         if (c == '/' || c == '\\') {
           state = State::kFileSlash;
@@ -452,7 +485,7 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
             if (state_override) return true;
             state = State::kPathStart;
           } else {
-            auto host = parse_host(buffer, !url.is_special());
+            auto host = parse_host(buffer, !special);
             if (!host) return false;
             if (*host == "localhost") host->clear();
             url.host = std::move(*host);
@@ -466,7 +499,7 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         break;
 
       case State::kPathStart:
-        if (url.is_special()) {
+        if (special) {
           state = State::kPath;
           if (c != '/' && c != '\\') --p;
         } else if (!state_override && c == '?') {
@@ -484,9 +517,8 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         break;
 
       case State::kPath:
-        if (c == kEof || c == '/' || (url.is_special() && c == '\\') ||
-            (!state_override && (c == '?' || c == '#'))) {
-          const bool slash = c == '/' || (url.is_special() && c == '\\');
+        if (c == kEof || c == '/' || (special && c == '\\') || (!state_override && (c == '?' || c == '#'))) {
+          const bool slash = c == '/' || (special && c == '\\');
           if (is_double_dot(buffer)) {
             shorten_path(url);
             if (!slash) url.path += '/';
@@ -507,7 +539,15 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
             state = State::kFragment;
           }
         } else {
-          encode_byte(buffer, static_cast<unsigned char>(c), path_set);
+          const ptrdiff_t end = run_end(p, [&path_set, special](unsigned char b) {
+            return !path_set[b] && b != '/' && !(special && b == '\\');
+          });
+          if (end > p) {
+            buffer.append(in.substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
+            p = end - 1;
+          } else {
+            encode_byte(buffer, static_cast<unsigned char>(c), path_set);
+          }
         }
         break;
 
@@ -527,24 +567,33 @@ bool basic_parse(std::string_view raw, const UrlRecord* base, UrlRecord& url,
         break;
 
       case State::kQuery:
-        if ((!state_override && c == '#') || c == kEof) {
-          if (!url.query) url.query = std::string();
-          percent_encode_append(*url.query, buffer,
-                                url.is_special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
-          buffer.clear();
-          if (c == '#') {
-            url.fragment = std::string();
-            state = State::kFragment;
-          }
+        // Always UTF-8, so each byte is encoded as it comes.
+        if (!url.query) url.query = std::string();
+        if (c == '#' && !state_override) {
+          url.fragment = std::string();
+          state = State::kFragment;
         } else if (c != kEof) {
-          buffer += static_cast<char>(c);
+          const Table& table = *query_table();
+          const ptrdiff_t end = run_end(p, [&table](unsigned char b) { return !table[b] && b != '#'; });
+          if (end > p) {
+            url.query->append(in.substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
+            p = end - 1;
+          } else {
+            encode_byte(*url.query, static_cast<unsigned char>(c), table);
+          }
         }
         break;
 
       case State::kFragment:
         if (c != kEof) {
           if (!url.fragment) url.fragment = std::string();
-          encode_byte(*url.fragment, static_cast<unsigned char>(c), fragment_set);
+          const ptrdiff_t end = run_end(p, [&fragment_set](unsigned char b) { return !fragment_set[b]; });
+          if (end > p) {
+            url.fragment->append(in.substr(static_cast<size_t>(p), static_cast<size_t>(end - p)));
+            p = end - 1;
+          } else {
+            encode_byte(*url.fragment, static_cast<unsigned char>(c), fragment_set);
+          }
         }
         break;
     }
