@@ -193,8 +193,9 @@ TEST(Desktop, BridgeCallsAreAnsweredOrRefusedByThePageUrl) {
     // A title that XML cannot hold fails to load as a toast document.
     const json bad_title = invoke("show_portal_notification", "{title: 'a\\u0001b'}");
     ASSERT_TRUE(bad_title.contains("refusal")) << bad_title.dump();
-    EXPECT_EQ(bad_title["refusal"].get<std::string>().rfind("Windows API error: ", 0), 0u)
-        << bad_title.dump();
+    const std::string text = bad_title["refusal"].get<std::string>();
+    EXPECT_EQ(text.rfind("Windows API error: ", 0), 0u) << text;
+    EXPECT_TRUE(text.ends_with(" (0xC00CE508)")) << text;
 
     // The same page on another host is refused everything.
     ASSERT_TRUE(probe::load_page(title, "<p>elsewhere</p>", "https://other.example/u"));
