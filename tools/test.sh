@@ -17,7 +17,7 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 status=0
 echo "== unit and conformance tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ctest --test-dir "$root/build/asan" -L 'unit|conformance' --output-on-failure -j "$jobs" || status=1
+ctest --test-dir "$root/build/asan" --timeout 600 -L 'unit|conformance' --output-on-failure -j "$jobs" || status=1
 echo "== all tests"
-ctest --test-dir "$root/build/main" --output-on-failure -j "$jobs" || status=1
+ctest --test-dir "$root/build/main" --timeout 600 --output-on-failure -j "$jobs" || status=1
 exit $status
