@@ -27,8 +27,8 @@ enum class ParseState : uint8_t {
 
 class ConstructorStringParser {
  public:
-  ConstructorStringParser(std::u32string input, std::vector<Token> tokens)
-      : input_(std::move(input)), tokens_(std::move(tokens)) {}
+  ConstructorStringParser(std::string_view input, std::vector<Token> tokens)
+      : input_(input), tokens_(std::move(tokens)) {}
 
   Expected<UrlPatternInit, std::string> run() {
     while (index_ < tokens_.size()) {
@@ -147,7 +147,7 @@ class ConstructorStringParser {
   }
 
  private:
-  std::u32string input_;
+  std::string_view input_;
   std::vector<Token> tokens_;
   UrlPatternInit result_;
   size_t component_start_ = 0;
@@ -194,7 +194,7 @@ class ConstructorStringParser {
   std::string make_component_string() const {
     const size_t start = safe_token(component_start_).index;
     const size_t end = tokens_[index_].index;
-    return detail::encode_utf8(std::u32string_view(input_).substr(start, end - start));
+    return std::string(input_.substr(start, end - start));
   }
 
   std::optional<std::string>* field(ParseState state) {
@@ -260,10 +260,14 @@ class ConstructorStringParser {
 }  // namespace
 
 Expected<UrlPatternInit, std::string> parse_constructor_string(std::string_view input) {
-  std::u32string code_points = detail::decode_utf8(input);
-  auto tokens = detail::tokenize(code_points, detail::TokenizePolicy::kLenient);
+  std::string repaired;
+  if (!detail::is_valid_utf8(input)) {
+    repaired = detail::repair_utf8(input);
+    input = repaired;
+  }
+  auto tokens = detail::tokenize(input, detail::TokenizePolicy::kLenient);
   if (!tokens) return unexpected(tokens.error());
-  return ConstructorStringParser(std::move(code_points), std::move(*tokens)).run();
+  return ConstructorStringParser(input, std::move(*tokens)).run();
 }
 
 }  // namespace runtime::url

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "runtime/url/text.h"
@@ -14,10 +15,11 @@ constexpr std::string_view kFullWildcard = ".*";
 
 class Tokenizer {
  public:
-  Tokenizer(std::u32string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
+  Tokenizer(std::string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
   Expected<std::vector<Token>, std::string> run() {
     const size_t size = input_.size();
+    tokens_.reserve(size + 1);
     while (index_ < size) {
       seek_and_get_next(index_);
       if (c_ == '*') {
@@ -60,7 +62,7 @@ class Tokenizer {
   }
 
  private:
-  std::u32string_view input_;
+  std::string_view input_;
   TokenizePolicy policy_;
   std::vector<Token> tokens_;
   size_t index_ = 0;
@@ -68,13 +70,28 @@ class Tokenizer {
   char32_t c_ = 0;
   std::string error_;
 
-  void get_next() { c_ = input_[next_++]; }
+  // Decodes the code point at next_ (the text is valid UTF-8) and moves past it.
+  void get_next() {
+    const auto b0 = static_cast<unsigned char>(input_[next_]);
+    if (b0 < 0x80) {
+      c_ = b0;
+      ++next_;
+      return;
+    }
+    const size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+    char32_t c = b0 & (0x7Fu >> length);
+    for (size_t k = 1; k < length && next_ + k < input_.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(input_[next_ + k]) & 0x3Fu);
+    }
+    c_ = c;
+    next_ = std::min(next_ + length, input_.size());
+  }
   void seek_and_get_next(size_t at) {
     next_ = at;
     get_next();
   }
   void add(TokenType type, size_t next_position, size_t value_position, size_t value_length) {
-    tokens_.push_back(Token{type, index_, encode_utf8(input_.substr(value_position, value_length))});
+    tokens_.push_back(Token{type, index_, input_.substr(value_position, value_length)});
     index_ = next_position;
   }
   void add_default(TokenType type) { add(type, next_, index_, next_ - index_); }
@@ -200,7 +217,7 @@ class PatternParser {
       const Token* name_token = try_consume(TokenType::kName);
       const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
       if (name_token || regexp_or_wildcard) {
-        std::string prefix = char_token ? char_token->value : "";
+        std::string prefix = char_token ? std::string(char_token->value) : std::string();
         if (!prefix.empty() && prefix != options_.prefix) {
           pending_ += prefix;
           prefix.clear();
@@ -243,6 +260,23 @@ class PatternParser {
   size_t index_ = 0;
   size_t next_numeric_name_ = 0;
   std::string error_;
+
+  // Few parts are searched; many go through a set, so that a long pattern
+  // stays linear.
+  bool is_duplicate_name(const std::string& name) {
+    if (names_.empty() && parts_.size() < 16) {
+      for (const Part& part : parts_) {
+        if (part.type != PartType::kFixedText && part.name == name) return true;
+      }
+      return false;
+    }
+    if (names_.empty()) {
+      for (const Part& part : parts_) {
+        if (part.type != PartType::kFixedText) names_.insert(part.name);
+      }
+    }
+    return !names_.insert(name).second;
+  }
 
   const Token* try_consume(TokenType type) {
     if (index_ >= tokens_.size() || tokens_[index_].type != type) return nullptr;
@@ -331,7 +365,7 @@ class PatternParser {
     } else {
       part.name = std::to_string(next_numeric_name_++);
     }
-    if (!names_.insert(part.name).second) {
+    if (is_duplicate_name(part.name)) {
       error_ = "invalid pattern: duplicate group name \"" + part.name + "\"";
       return false;
     }
@@ -351,14 +385,14 @@ bool is_valid_name_code_point(char32_t c, bool first) {
          u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
 }
 
-Expected<std::vector<Token>, std::string> tokenize(std::u32string_view input, TokenizePolicy policy) {
+Expected<std::vector<Token>, std::string> tokenize(std::string_view input, TokenizePolicy policy) {
   return Tokenizer(input, policy).run();
 }
 
 Expected<std::vector<Part>, std::string> parse_pattern_string(std::string_view input,
                                                               const PatternOptions& options,
                                                               EncodingCallback encode) {
-  auto tokens = tokenize(decode_utf8(input), TokenizePolicy::kStrict);
+  auto tokens = tokenize(input, TokenizePolicy::kStrict);
   if (!tokens) return unexpected(tokens.error());
   return PatternParser(std::move(*tokens), options, encode).run();
 }

@@ -25,15 +25,18 @@ enum class TokenType : uint8_t {
   kInvalidChar,
 };
 
+// Positions are byte offsets into the tokenized text, and values view it: the
+// text must outlive its tokens.
 struct Token {
   TokenType type;
-  size_t index;  // in code points
-  std::string value;
+  size_t index;
+  std::string_view value;
 };
 
 enum class TokenizePolicy : uint8_t { kStrict, kLenient };
 
-Expected<std::vector<Token>, std::string> tokenize(std::u32string_view input, TokenizePolicy policy);
+// The input must be valid UTF-8.
+Expected<std::vector<Token>, std::string> tokenize(std::string_view input, TokenizePolicy policy);
 
 enum class PartType : uint8_t { kFixedText, kRegexp, kSegmentWildcard, kFullWildcard };
 enum class PartModifier : uint8_t { kNone, kOptional, kZeroOrMore, kOneOrMore };

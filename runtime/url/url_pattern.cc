@@ -107,6 +107,17 @@ bool has_line_terminator(std::string_view s) {
 
 Result canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
+  // A valid scheme parses to itself, lowercased.
+  bool scheme_syntax = is_ascii_alpha(static_cast<unsigned char>(value[0]));
+  for (char c : value) {
+    scheme_syntax = scheme_syntax && (is_ascii_alphanumeric(static_cast<unsigned char>(c)) || c == '+' ||
+                                      c == '-' || c == '.');
+  }
+  if (scheme_syntax) {
+    std::string scheme(value);
+    for (char& c : scheme) c = ascii_lower(c);
+    return scheme;
+  }
   UrlRecord dummy;
   std::string input(value);
   input += "://dummy.test";
@@ -151,6 +162,20 @@ Expected<Component, std::string> compile_component(std::string_view input, Encod
     component.pattern = "*";
     component.names = {"0"};
     component.plain = component.wildcard = true;
+    return component;
+  }
+  bool only_chars = true;
+  for (char ch : input) {
+    only_chars = only_chars && ch != '*' && ch != '+' && ch != '?' && ch != ':' && ch != '{' && ch != '}' &&
+                 ch != '(' && ch != ')' && ch != '\\';
+  }
+  if (only_chars && !options.ignore_case) {
+    // Only "char" tokens: one fixed-text part (none for the empty string).
+    auto value = encode(input);
+    if (!value) return unexpected(value.error());
+    component.pattern = escape_pattern_string(*value);
+    component.head = std::move(*value);
+    component.plain = true;
     return component;
   }
   auto parts = parse_pattern_string(input, options, encode);
@@ -362,7 +387,14 @@ Expected<UrlPattern, std::string> UrlPattern::create(std::string_view input,
 
 Expected<UrlPattern, std::string> UrlPattern::create(const UrlPatternInit& raw_init,
                                                      UrlPatternOptions options) {
-  auto processed = process_init(usv(raw_init), InitType::kPattern);
+  bool valid = true;
+  for (const auto* field :
+       {&raw_init.protocol, &raw_init.username, &raw_init.password, &raw_init.hostname, &raw_init.port,
+        &raw_init.pathname, &raw_init.search, &raw_init.hash, &raw_init.base_url}) {
+    valid = valid && (!*field || detail::is_valid_utf8(**field));
+  }
+  auto processed =
+      valid ? process_init(raw_init, InitType::kPattern) : process_init(usv(raw_init), InitType::kPattern);
   if (!processed) return unexpected(processed.error());
   UrlPatternInit& init = *processed;
   for (auto* field : {&init.protocol, &init.username, &init.password, &init.hostname, &init.port,

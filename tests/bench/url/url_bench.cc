@@ -40,6 +40,25 @@ void BM_CompileOriginPattern(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileOriginPattern);
 
+// The two steps of the compile above, apart.
+void BM_ParseConstructorString(benchmark::State& state) {
+  for (auto _ : state) {
+    auto init = parse_constructor_string("https://www.horalis.example/*");
+    benchmark::DoNotOptimize(init);
+  }
+}
+BENCHMARK(BM_ParseConstructorString);
+
+void BM_CreateFromComponents(benchmark::State& state) {
+  auto init = *parse_constructor_string("https://www.horalis.example/*");
+  init.search = init.hash = "*";
+  for (auto _ : state) {
+    auto pattern = UrlPattern::create(init);
+    benchmark::DoNotOptimize(pattern);
+  }
+}
+BENCHMARK(BM_CreateFromComponents);
+
 void BM_MatchParsedUrl(benchmark::State& state) {
   const UrlPattern pattern = compile_origin_pattern("https://www.horalis.example/*");
   const Url url = *Url::parse(kPortalUrl);
