@@ -477,6 +477,16 @@ Expected<bool, std::string> UrlPattern::test(const UrlPatternInput& input,
   if (std::holds_alternative<UrlPatternInit>(input) && base_url) {
     return unexpected(std::string("a base URL cannot go with a component dictionary"));
   }
+  if (const auto* text = std::get_if<std::string>(&input)) {
+    std::optional<Url> base;
+    if (base_url) {
+      auto parsed = Url::parse(*base_url);
+      if (!parsed) return false;
+      base = std::move(*parsed);
+    }
+    auto url = Url::parse(*text, base ? &*base : nullptr);
+    return url && test(*url);
+  }
   auto values = match_strings(input, base_url);
   if (!values) return false;
   for (size_t i = 0; i < 8; ++i) {

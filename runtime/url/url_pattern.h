@@ -96,6 +96,8 @@ class UrlPattern {
   bool uses_regular_expression() const;
 
  private:
+  UrlPattern() = default;
+
   // Compiled components, shared by copies: a compiled pattern never changes.
   std::shared_ptr<const detail::PatternData> data_;
 };
