@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   shell::ShellStart start;
-  start.args.assign(argv, argv + argc);
+  for (int i = 0; i < argc; ++i) start.args.emplace_back(argv[i]);
   start.diagnostics = &std::cerr;
   start.platform = []() -> runtime::Expected<runtime::core::Platform, std::string> {
     auto platform = runtime::gtk::gtk_platform()();
