@@ -167,6 +167,35 @@ TEST(UrlPattern, RegexpGroupsModifiersAndIgnoreCase) {
   }
 }
 
+// Components of fixed text around at most one "*" are matched by comparison;
+// with ignoreCase they go through the regular expression instead. On lowercase
+// inputs both must agree, groups included.
+TEST(UrlPattern, ComparisonMatchingAgreesWithTheRegularExpression) {
+  const char* const patterns[] = {"/*", "/u/*", "/u", "", "/u/*/x", "{/u}/*", "/a%20b/*"};
+  const char* const inputs[] = {"", "/", "/u", "/u/", "/u/timetable", "/u/x", "/uu", "/u/a/x", "/a b/c", "x"};
+  for (const char* text : patterns) {
+    UrlPatternInit init;
+    init.pathname = text;
+    auto plain = UrlPattern::create(init);
+    auto regex = UrlPattern::create(init, {true});
+    ASSERT_TRUE(plain.has_value() && regex.has_value()) << text;
+    EXPECT_FALSE(plain->uses_regular_expression()) << text;
+    EXPECT_TRUE(regex->uses_regular_expression()) << text;
+    EXPECT_EQ(plain->pathname(), regex->pathname());
+    for (const char* path : inputs) {
+      UrlPatternInit input;
+      input.pathname = path;
+      auto a = plain->exec(input);
+      auto b = regex->exec(input);
+      ASSERT_TRUE(a.has_value() && b.has_value());
+      ASSERT_EQ(a->has_value(), b->has_value()) << text << " vs " << path;
+      if (a->has_value()) {
+        EXPECT_EQ((*a)->pathname.groups, (*b)->pathname.groups) << text << " vs " << path;
+      }
+    }
+  }
+}
+
 TEST(UrlPattern, ErrorsAreValues) {
   // Invalid patterns.
   for (const char* text :
