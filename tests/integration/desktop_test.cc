@@ -253,13 +253,14 @@ TEST(Desktop, TheScriptApiIsInTheTopFrameOnly) {
 }  // namespace
 
 // Runs the tests on a screen and a session bus of their own: without them,
-// the binary runs itself again under xvfb-run and dbus-run-session.
+// the binary runs itself again under xvfb-run and dbus-run-session, with the
+// XDG folders in a temporary folder that it removes at the end.
 int main(int argc, char** argv) {
   if (!std::getenv("VORN_GUI_TEST_SCREEN")) {
     char home_template[] = "/tmp/vorn-gui-XXXXXX";
     const char* home = mkdtemp(home_template);
     if (!home) return 1;
-    setenv("VORN_GUI_TEST_SCREEN", "1", 1);
+    setenv("VORN_GUI_TEST_SCREEN", home, 1);
     setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (std::string(home) + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (std::string(home) + "/cache").c_str(), 1);
@@ -276,5 +277,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(std::getenv("VORN_GUI_TEST_SCREEN"), ignored);
+  return status;
 }
