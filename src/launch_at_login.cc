@@ -252,7 +252,10 @@ std::optional<std::filesystem::path> xdg_autostart_dir(
 
 std::string desktop_exec_value(const LaunchRegistration& registration) {
   std::string exec = exec_argument(registration.exe_path, true);
-  for (const auto& arg : registration.launch_args) exec += " " + exec_argument(arg, false);
+  for (const auto& arg : registration.launch_args) {
+    exec += ' ';
+    exec += exec_argument(arg, false);
+  }
   return escape_entry_value(exec);
 }
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config git
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libxml2-dev nlohmann-json3-dev libicu-dev zlib1g-dev)
+  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libxml2-dev nlohmann-json3-dev libicu-dev libpcre2-dev zlib1g-dev)
 for need in "$@"; do
   case "$need" in
     build) ;;
