@@ -1,7 +1,5 @@
 #include "runtime/json/json.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <exception>
 #include <utility>
 #include <vector>
+
+#include "runtime/unicode/unicode.h"
 
 namespace runtime::json {
 
@@ -146,18 +146,18 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 bool needs_hex_escape(char32_t cp) {
-  const auto c = static_cast<UChar32>(cp);
-  if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
-  switch (u_charType(c)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
+  using runtime::unicode::GeneralCategory;
+  if (runtime::unicode::is_grapheme_extend(cp)) return true;
+  switch (runtime::unicode::general_category(cp)) {
+    case GeneralCategory::control_char:
+    case GeneralCategory::format_char:
+    case GeneralCategory::surrogate:
+    case GeneralCategory::private_use_char:
+    case GeneralCategory::unassigned:
+    case GeneralCategory::line_separator:
+    case GeneralCategory::paragraph_separator:
       return true;
-    case U_SPACE_SEPARATOR:
+    case GeneralCategory::space_separator:
       return cp != U' ';
     default:
       return false;
