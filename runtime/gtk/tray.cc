@@ -168,7 +168,9 @@ class GtkTrayIcon : public core::NativeTray {
     parts_->handler = std::move(handler);
     parts_->menu_on_left_click = description.menu_on_left_click;
     if (description.menu) parts_->menu = GTK_WIDGET(g_object_ref(menu_widget(description.menu)));
-    gtk_status_icon_set_name(icon_, description.id.c_str());
+    // No gtk_status_icon_set_name: on an icon that is already shown it re-creates
+    // the tray window, and the old window's late map event makes GDK log a
+    // critical on standard error.
     if (description.image) {
       GdkPixbuf* pixbuf = pixbuf_of(*description.image);
       gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
