@@ -8,9 +8,9 @@ Usage (as root):
 
 --out is where the screenshots (window.png, tray-menu.png, tray-tooltip.png)
 and the run's files go. --bridge-handler names the page's script message
-handler (window.webkit.messageHandlers.<name>) and --bridge-key-field the field
-of the posted message that carries the run's key; without them the wrong-key
-test finds both by watching one genuine call of the page script API.
+handler (window.webkit.messageHandlers.<name>, default __vornBridge) and
+--bridge-key-field the field of the posted message that carries the run's key
+(a dotted path, default key).
 """
 
 import argparse
@@ -40,14 +40,23 @@ def js(value):
 class ProgramCase(unittest.TestCase):
     """Starts the program and talks to its portal page."""
 
-    def start(self, *args, **env):
+    def start(self, *args, quiet=True, **env):
+        """Starts the program. With quiet, its standard error must stay empty but for
+        the lines the test adds to process.expected_stderr (checked at the end)."""
         started = time.monotonic()
         requests_before = ENV.portal.request_count()
         process = ENV.spawn([OPTIONS.program, *args], name=self.id().rsplit(".", 1)[-1], **env)
         self.addCleanup(process.stop)
+        if quiet:
+            self.addCleanup(self.assert_quiet, process)
         process.since = started
         process.requests_before = requests_before
+        process.expected_stderr = []
         return process
+
+    def assert_quiet(self, process):
+        lines = [line for line in process.stderr().splitlines() if line not in process.expected_stderr]
+        self.assertEqual(lines, [], "the program wrote to standard error")
 
     def until(self, process, predicate, timeout, what):
         """Waits for predicate(); fails at once, with the program's exit code and
@@ -148,7 +157,7 @@ class Startup(ProgramCase):
         self.assertTrue(process.alive())
 
     def test_without_a_display_the_program_exits_with_101(self):
-        process = self.start(DISPLAY=None, WAYLAND_DISPLAY=None)
+        process = self.start(DISPLAY=None, WAYLAND_DISPLAY=None, quiet=False)
         code = process.wait(30)
         self.assertEqual(code, 101, process.stderr())
         self.assertTrue(process.stderr().strip(), "no message on standard error")
@@ -210,7 +219,8 @@ class Bridge(ProgramCase):
     def test_a_call_with_a_wrong_key_gets_no_answer_and_one_line_on_stderr(self):
         before = len(self.process.stderr())
         status, outcome = ENV.portal.run(self.page, FORGED_CALL_JS % {
-            "handler": js(OPTIONS.bridge_handler), "field": js(OPTIONS.bridge_key_field)}, timeout=20)
+            "handler": js(OPTIONS.bridge_handler), "field": js(OPTIONS.bridge_key_field),
+            "name": js("진짜선생"), "forged_name": js("위조선생")}, timeout=20)
         self.assertEqual(status, "ok", outcome)
         self.assertFalse(outcome["outcome"]["answered"], f"a forged call was answered: {outcome}")
         self.assertNotEqual(outcome["realKey"], outcome["forgedKey"])
@@ -218,8 +228,13 @@ class Bridge(ProgramCase):
         lines = self.process.stderr()[before:].splitlines()
         self.assertEqual(len(lines), 1, lines)
         self.assertIn(outcome["forgedKey"], lines[0])
-        self.assertIn("key", lines[0].lower())
+        self.assertIn(OPTIONS.bridge_key_field.rsplit(".", 1)[-1], lines[0])
         self.assertNotIn(outcome["realKey"], lines[0])
+        self.process.expected_stderr.append(lines[0])
+        # No handler ran: the status item shows the genuine call's name.
+        self.open_tray_menu(self.process)
+        self.assertEqual(self.menu_items(self.process)[0], ("진짜선생, 연결 확인 중", False))
+        self.close_menu()
         # The bridge still answers genuine calls.
         self.assertEqual(self.invoke(self.page, "report_portal_status", {"status": {"loggedIn": False}}),
                          ("ok", None))
@@ -323,64 +338,53 @@ class WindowAndTray(ProgramCase):
         self.assertTrue(ENV.x.wait(lambda: not ENV.x.tray_icons(pid=process.pid), 5))
 
 
-# Runs in the portal page: watches one genuine call of the page script API to learn
-# the message handler and the field that carries the run's key, then posts the same
-# message with another key straight to the handler and waits two seconds for an answer.
+# Runs in the portal page: watches one genuine call of the page script API (a
+# status report with one teacher name) to learn the run's key, then posts the
+# same message with another key and another name straight to the message handler. The program releases a wrong-key call unanswered, and WebKit
+# then resolves the raw postMessage promise with undefined: that carries nothing
+# from the program and counts as no answer, as does no settling within two seconds.
 FORGED_CALL_JS = r"""
 const handlerName = %(handler)s, keyField = %(field)s;
+const name = %(name)s, forgedName = %(forged_name)s;
 const handlers = window.webkit && window.webkit.messageHandlers;
-if (!handlers) throw "the page has no window.webkit.messageHandlers";
-let target, restore;
-if (handlerName) {
-  target = handlers[handlerName];
-  if (!target) throw "no message handler named " + handlerName;
-} else {
-  const sample = typeof UserMessageHandler !== "undefined" ? UserMessageHandler.prototype : null;
-  if (!sample) throw "cannot find the message handlers' prototype; pass --bridge-handler";
-  target = sample;
-}
-const original = target.postMessage;
-let captured = null, handler = null;
-target.postMessage = function (message) {
-  if (captured === null) { captured = message; handler = this; }
+const target = handlers && handlers[handlerName];
+if (!target) throw "the page has no message handler named " + handlerName;
+const proto = Object.getPrototypeOf(target);
+const original = proto.postMessage;
+let captured = null;
+proto.postMessage = function (message) {
+  if (captured === null) captured = message;
   return original.call(this, message);
 };
 try {
-  await window.__VORN__.invoke("report_portal_status", {status: {loggedIn: false}});
+  await window.__VORN__.invoke("report_portal_status", {status: {loggedIn: true, teacherName: name}});
 } finally {
-  if (handlerName) delete target.postMessage; else target.postMessage = original;
+  proto.postMessage = original;
 }
-if (captured === null) throw "the page script API posted nothing to a message handler";
-const asText = typeof captured === "string";
-const message = asText ? JSON.parse(captured) : JSON.parse(JSON.stringify(captured));
-function find(node, path) {
-  if (!node || typeof node !== "object") return [];
-  let found = [];
-  for (const k of Object.keys(node)) {
-    const v = node[k], p = path.concat([k]);
-    if (typeof v === "string" && v.length === 20 && v !== "report_portal_status") found.push(p);
-    else if (v && typeof v === "object") found = found.concat(find(v, p));
-  }
-  return found;
-}
-let path = keyField ? keyField.split(".") : null;
-if (!path) {
-  const candidates = find(message, []);
-  path = candidates.find((p) => /key/i.test(p[p.length - 1])) || candidates[0];
-  if (!path) throw "no 20-character key in the posted message: " + JSON.stringify(message);
-}
+if (captured === null) throw "the page script API posted nothing to " + handlerName;
+const message = JSON.parse(JSON.stringify(captured));
+const path = keyField.split(".");
 let holder = message;
 for (const k of path.slice(0, -1)) holder = holder[k];
 const last = path[path.length - 1];
 const realKey = holder[last];
+if (typeof realKey !== "string" || realKey.length !== 20)
+  throw "no 20-character key in field " + keyField + ": " + JSON.stringify(message);
 const forgedKey = "e2eForgedKey" + Math.random().toString(36).slice(2, 10).padEnd(8, "x");
+(function rename(node) {
+  for (const k of Object.keys(node)) {
+    if (typeof node[k] === "string") node[k] = node[k].split(name).join(forgedName);
+    else if (node[k] && typeof node[k] === "object") rename(node[k]);
+  }
+})(message);
 holder[last] = forgedKey;
-const sent = original.call(handler, asText ? JSON.stringify(message) : message);
 const outcome = await Promise.race([
-  Promise.resolve(sent).then((v) => ({answered: true, value: String(v)}),
-                             (e) => ({answered: true, error: String(e)})),
-  __e2e.sleep(2000).then(() => ({answered: false}))]);
-return {field: path.join("."), realKey: realKey, forgedKey: forgedKey, outcome: outcome};
+  Promise.resolve(original.call(target, message)).then(
+    (v) => (v === undefined ? {answered: false, settled: "undefined"}
+                            : {answered: true, value: JSON.stringify(v)}),
+    (e) => ({answered: true, error: String(e)})),
+  __e2e.sleep(2000).then(() => ({answered: false, settled: "pending"}))]);
+return {realKey: realKey, forgedKey: forgedKey, outcome: outcome};
 """
 
 
@@ -390,8 +394,8 @@ def main():
     parser.add_argument("--program", required=True, help="the vorn-desktop executable")
     parser.add_argument("--out", default=os.path.join(os.getcwd(), "e2e-output"))
     parser.add_argument("--app-id", default="example.horalis.desktop")
-    parser.add_argument("--bridge-handler", default=None)
-    parser.add_argument("--bridge-key-field", default=None)
+    parser.add_argument("--bridge-handler", default="__vornBridge")
+    parser.add_argument("--bridge-key-field", default="key")
     parser.add_argument("--timeout", type=int, default=200, help="bound of the whole run, in seconds")
     OPTIONS, rest = parser.parse_known_args()
     h.enter_namespace(timeout=OPTIONS.timeout)
