@@ -41,6 +41,7 @@ HOST_NAMES = [PORTAL_HOST, SERVICE_DOMAIN, SUBDOMAIN_HOST, NESTED_HOST, OTHER_HO
 
 SCREEN = "1920x1080x24"
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+XKM_DIR = "/var/lib/xkb"
 
 
 # The namespace's first process: runs the command and reaps every orphan until it ends.
@@ -259,6 +260,11 @@ class Environment:
         self._bind(bundle, SYSTEM_BUNDLE)
 
     def _xvfb(self):
+        # Private folder for Xvfb's compiled keymap (server-<display>.xkm): parallel
+        # runs use the same display number and would overwrite each other's file.
+        if os.path.isdir(XKM_DIR):
+            _run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", XKM_DIR])
+            self._mounts.append(XKM_DIR)
         read_fd, write_fd = os.pipe()
         log = open(os.path.join(self.workdir, "xvfb.log"), "wb")
         popen = subprocess.Popen(
