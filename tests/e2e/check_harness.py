@@ -119,7 +119,7 @@ class Tray(unittest.TestCase):
 
 def main():
     global ENV, OUT
-    h.enter_namespace(timeout=300)
+    h.enter_namespace(timeout=200)
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=os.path.join(os.getcwd(), "e2e-harness-check"))
     args, rest = parser.parse_known_args()

@@ -80,7 +80,7 @@ def enter_namespace(timeout=600):
     argv = ["unshare", "--net", "--mount", "--pid", "--mount-proc", "--fork", "--kill-child", "--",
             SYSTEM_PYTHON, "-c", _REAPER,
             "dbus-run-session", "--", SYSTEM_PYTHON, os.path.abspath(sys.argv[0])] + sys.argv[1:]
-    child = subprocess.Popen(argv, env=env, start_new_session=True)
+    child = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=_die_with_parent)
 
     def stop(signum, _frame):
         _kill_group(child)
@@ -99,6 +99,14 @@ def enter_namespace(timeout=600):
         code = 130
     shutil.rmtree(runtime, ignore_errors=True)
     sys.exit(code)
+
+
+def _die_with_parent():
+    """In the child before exec: SIGKILL when the parent ends, however it ends (even
+    killed by ctest's timeout), so the namespace and all in it end with the run."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
 def _kill_group(process, grace=3.0):
