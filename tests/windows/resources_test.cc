@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,39 @@ std::uint32_t big_endian_u32(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+// One node of a version block: its key and its children's nodes.
+struct VersionNode {
+  std::wstring key;
+  std::vector<VersionNode> children;
+};
+
+std::size_t align4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
+
+VersionNode read_version_node(const std::vector<std::uint8_t>& block, std::size_t at, std::size_t end) {
+  VersionNode node;
+  const std::size_t length = u16(&block[at]);
+  const std::size_t value_length = u16(&block[at + 2]);
+  const bool text = u16(&block[at + 4]) == 1;
+  const std::size_t node_end = std::min(at + length, end);
+  std::size_t offset = at + 6;
+  while (offset + 1 < node_end && u16(&block[offset]) != 0) {
+    node.key.push_back(static_cast<wchar_t>(u16(&block[offset])));
+    offset += 2;
+  }
+  offset = align4(offset + 2) + (text ? 2 * value_length : value_length);
+  for (offset = align4(offset); offset + 6 <= node_end; offset = align4(offset + u16(&block[offset]))) {
+    if (u16(&block[offset]) == 0) break;
+    node.children.push_back(read_version_node(block, offset, node_end));
+  }
+  return node;
+}
+
+std::vector<std::wstring> keys(const VersionNode& node) {
+  std::vector<std::wstring> out;
+  for (const auto& child : node.children) out.push_back(child.key);
+  return out;
+}
 
 BOOL CALLBACK collect_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
   reinterpret_cast<std::vector<ULONG_PTR>*>(out)->push_back(reinterpret_cast<ULONG_PTR>(name));
@@ -178,6 +212,20 @@ TEST_F(Resources, VersionBlock) {
         << runtime::win32::to_utf8(s.name);
     EXPECT_EQ(runtime::win32::to_utf8(text), s.value) << runtime::win32::to_utf8(s.name);
   }
+}
+
+TEST_F(Resources, VersionBlockHasOneStringTableWithTheFiveStringsOnly) {
+  ASSERT_EQ(languages(RT_VERSION, MAKEINTRESOURCEW(1)), std::vector<WORD>{1033});
+  const auto block = load(RT_VERSION, MAKEINTRESOURCEW(1), 1033);
+  ASSERT_GE(block.size(), 6u);
+  const VersionNode root = read_version_node(block, 0, block.size());
+  EXPECT_EQ(root.key, L"VS_VERSION_INFO");
+  ASSERT_EQ(keys(root), (std::vector<std::wstring>{L"StringFileInfo", L"VarFileInfo"}));
+  ASSERT_EQ(keys(root.children[0]), std::vector<std::wstring>{L"000004b0"});
+  EXPECT_EQ(keys(root.children[0].children[0]),
+            (std::vector<std::wstring>{L"CompanyName", L"FileDescription", L"FileVersion", L"ProductName",
+                                       L"ProductVersion"}));
+  EXPECT_EQ(keys(root.children[1]), std::vector<std::wstring>{L"Translation"});
 }
 
 }  // namespace
