@@ -13,7 +13,8 @@ are printed with the ratio program / surf (goal: 1.2 or less for both). Never
 pass/fail: the exit code is 0 whenever the measurements were taken.
 
 Usage (as root): startup_memory.py [--program PATH] [--runs N] [--out DIR]
-Without --program (or with the placeholder program) only surf is measured.
+Without --program only surf is measured; a program that never loads the portal
+is left out with its exit code and standard error.
 """
 
 import argparse
