@@ -57,6 +57,8 @@ class ProgramCase(unittest.TestCase):
     def assert_quiet(self, process):
         lines = [line for line in process.stderr().splitlines() if line not in process.expected_stderr]
         self.assertEqual(lines, [], "the program wrote to standard error")
+        with open(process.stdout_path, "rb") as f:
+            self.assertEqual(f.read(), b"", "the program wrote to standard output")
 
     def until(self, process, predicate, timeout, what):
         """Waits for predicate(); fails at once, with the program's exit code and
@@ -160,7 +162,7 @@ class Startup(ProgramCase):
         process = self.start(DISPLAY=None, WAYLAND_DISPLAY=None, quiet=False)
         code = process.wait(30)
         self.assertEqual(code, 101, process.stderr())
-        self.assertTrue(process.stderr().strip(), "no message on standard error")
+        self.assertEqual(len(process.stderr().strip().splitlines()), 1, process.stderr())
 
 
 class Bridge(ProgramCase):
