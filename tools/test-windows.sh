@@ -44,4 +44,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORN
 cmake --build "$build" -j "$jobs"
 
 echo "== unit tests under Wine"
+# A fresh prefix for every run; the first test program to start creates it.
+rm -rf "$build/wineprefix" "$build/wineprefix.lock"
 ctest --test-dir "$build" -L unit --output-on-failure -j "$jobs" --timeout 600
