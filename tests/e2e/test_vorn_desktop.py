@@ -287,6 +287,25 @@ class Notifications(ProgramCase):
         self.window(process)
         self.assertTrue(process.alive())
 
+    def test_the_pages_notification_interfaces_reach_the_server(self):
+        ENV.recorder.reset()
+        process = self.start("--hidden")
+        page = self.portal_page(process)
+        standard = """
+            const shown = new Promise((resolve) => {
+              const n = new Notification("표준 알림", {body: "본문 1"});
+              n.onshow = () => resolve("show");
+              n.onerror = () => resolve("error");
+            });
+            return [await Notification.requestPermission(), Notification.permission, await shown];"""
+        self.assertEqual(ENV.portal.run(page, standard), ("ok", ["granted", "granted", "show"]))
+        self.assertEqual(ENV.portal.run(page, """return await __VORN__.notification.sendNotification(
+                                                     {title: "API 알림", body: "본문 2"});"""), ("ok", None))
+        for title, body in [("표준 알림", "본문 1"), ("API 알림", "본문 2")]:
+            with self.subTest(title=title):
+                found = ENV.recorder.wait(lambda n, t=title: n["summary"] == t, timeout=10)
+                self.assertEqual([(n["app_name"], n["body"]) for n in found], [(OPTIONS.app_id, body)])
+
 
 class WindowAndTray(ProgramCase):
     def test_the_window_managers_close_hides_the_window_and_the_program_runs_on(self):
