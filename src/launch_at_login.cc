@@ -1,7 +1,9 @@
 #include "src/launch_at_login.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -135,6 +137,7 @@ Expected<bool, OsError> RegistryLaunchAtLogin::is_enabled() {
   return registered && approved.value_or(true);
 }
 
+#ifndef _WIN32
 // ---------------------------------------------------------------- XDG
 
 namespace {
@@ -330,5 +333,7 @@ runtime::core::LaunchAtLoginMaker xdg_launch_at_login(std::string app_identifier
     return std::make_unique<XdgLaunchAtLogin>(registration, std::move(*dir), app_identifier);
   };
 }
+
+#endif  // _WIN32
 
 }  // namespace shell

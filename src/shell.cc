@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -43,6 +45,10 @@ bool scan_start_hidden(std::span<const std::string> args) {
 }
 
 Expected<void, OsError> run_on_context_thread(std::function<void()> work, std::size_t stack_size) {
+#ifdef _WIN32
+  // Windows threads take their stack size as a 32-bit value.
+  if (stack_size > std::numeric_limits<unsigned>::max()) return unexpected(os_error_from_errno(EINVAL));
+#endif
   pthread_attr_t attributes;
   if (int error = pthread_attr_init(&attributes); error != 0) return unexpected(os_error_from_errno(error));
   if (int error = pthread_attr_setstacksize(&attributes, stack_size); error != 0) {

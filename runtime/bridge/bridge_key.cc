@@ -1,6 +1,10 @@
 #include "runtime/bridge/bridge_key.h"
 
+#ifdef _WIN32
+#include <random>
+#else
 #include <sys/random.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -14,6 +18,18 @@ namespace runtime::bridge {
 
 namespace {
 
+#ifdef _WIN32
+// The C runtime's rand_s (RtlGenRandom) behind std::random_device.
+bool fill_from_getrandom(std::array<std::uint8_t, 16>& bytes) {
+  try {
+    std::random_device device;
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+#else
 bool fill_from_getrandom(std::array<std::uint8_t, 16>& bytes) {
   std::size_t filled = 0;
   while (filled < bytes.size()) {
@@ -26,6 +42,7 @@ bool fill_from_getrandom(std::array<std::uint8_t, 16>& bytes) {
   }
   return true;
 }
+#endif
 
 bool fill_from_urandom(std::array<std::uint8_t, 16>& bytes) {
   std::ifstream urandom("/dev/urandom", std::ios::binary);

@@ -2,12 +2,12 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "runtime/unicode/unicode.h"
 #include "runtime/url/text.h"
 
 namespace runtime::url::detail {
@@ -36,12 +36,12 @@ bool is_syntax_character(char32_t c) {
 }
 
 bool is_id_start(char32_t c) {
-  return c == '$' || c == '_' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_START);
+  return c == '$' || c == '_' || runtime::unicode::is_id_start(c);
 }
 
 bool is_id_continue(char32_t c) {
   return c == '$' || c == 0x200C || c == 0x200D ||
-         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
+         runtime::unicode::is_id_continue(c);
 }
 
 // A union of class members that matches one element: bracket items, other

@@ -1,7 +1,5 @@
 // Host parsing: domains (through ICU's UTS #46 processing), IPv4 in all its
 // number forms, IPv6 with compression, and opaque hosts.
-#include <unicode/uidna.h>
-
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/unicode/unicode.h"
 #include "runtime/url/text.h"
 #include "runtime/url/url_record.h"
 
@@ -264,22 +263,6 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
   return out;
 }
 
-struct IdnaCloser {
-  void operator()(UIDNA* idna) const { uidna_close(idna); }
-};
-
-const UIDNA* uts46() {
-  static const std::unique_ptr<UIDNA, IdnaCloser> instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                  &status);
-    if (U_FAILURE(status)) idna = nullptr;
-    return std::unique_ptr<UIDNA, IdnaCloser>(idna);
-  }();
-  return instance.get();
-}
-
 // domain to ASCII with beStrict false.
 std::optional<std::string> domain_to_ascii(std::string domain) {
   bool ascii = true;
@@ -290,29 +273,7 @@ std::optional<std::string> domain_to_ascii(std::string domain) {
     for (char& c : domain) c = ascii_lower(c);
     return domain;
   }
-  const UIDNA* idna = uts46();
-  if (idna == nullptr || domain.size() > INT32_MAX / 8) return std::nullopt;
-  std::string out(domain.size() * 2 + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-                               static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
-      out.assign(static_cast<size_t>(length) + 1, '\0');
-      continue;
-    }
-    if (U_FAILURE(status)) return std::nullopt;
-    constexpr uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                  UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                  UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if ((info.errors & ~kIgnored) != 0) return std::nullopt;
-    out.resize(static_cast<size_t>(length));
-    if (out.empty()) return std::nullopt;
-    return out;
-  }
-  return std::nullopt;
+  return runtime::unicode::domain_to_ascii(domain);
 }
 
 }  // namespace

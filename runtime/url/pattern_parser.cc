@@ -1,10 +1,10 @@
 #include "runtime/url/pattern_parser.h"
 
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <unordered_set>
 
+#include "runtime/unicode/unicode.h"
 #include "runtime/url/text.h"
 
 namespace runtime::url::detail {
@@ -380,9 +380,9 @@ class PatternParser {
 }  // namespace
 
 bool is_valid_name_code_point(char32_t c, bool first) {
-  if (first) return c == '$' || c == '_' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_START);
+  if (first) return c == '$' || c == '_' || runtime::unicode::is_id_start(c);
   return c == '$' || c == 0x200C || c == 0x200D ||
-         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
+         runtime::unicode::is_id_continue(c);
 }
 
 Expected<std::vector<Token>, std::string> tokenize(std::string_view input, TokenizePolicy policy) {

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -154,6 +156,7 @@ TEST_F(Registry, IsEnabledTable) {
   }
 }
 
+#ifndef _WIN32
 // ---------------------------------------------------------------- XDG
 
 struct Xdg : testing::Test {
@@ -268,5 +271,7 @@ TEST_F(Xdg, EnableFailsWhenTheFolderCannotBeMade) {
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().text(), "Not a directory (os error 20)");
 }
+
+#endif  // _WIN32
 
 }  // namespace
