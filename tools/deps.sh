@@ -13,7 +13,8 @@ for need in "$@"; do
             xvfb xauth xdotool x11-utils dbus dbus-x11 openssl python3 python3-gi python3-dbus
             gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib
             gir1.2-webkit2-4.1 gir1.2-notify-0.7 libnotify-bin surf
-            trayer imagemagick fonts-nanum iproute2 util-linux) ;;
+            trayer imagemagick fonts-nanum iproute2 util-linux
+            g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev) ;;
     *) echo "unknown need: $need" >&2; exit 2 ;;
   esac
 done

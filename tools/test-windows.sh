@@ -19,8 +19,11 @@ if [ ! -f "$deps/lib/pkgconfig/libpcre2-8.pc" ]; then
   src=$build/deps-src
   rm -rf "$src"
   mkdir -p "$src/lists/partial"
+  # The release's own source packages, from the system's first Debian archive.
   . /etc/os-release
-  echo "deb-src http://deb.debian.org/debian ${VERSION_CODENAME} main" >"$src/sources.list"
+  archive=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1)
+  [ -n "$archive" ] || archive=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\).*/\2/p' /etc/apt/sources.list | head -n1)
+  echo "deb-src $archive ${VERSION_CODENAME} main" >"$src/sources.list"
   apt=(apt-get -qq -o "Dir::Etc::SourceList=$src/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o "Dir::State::Lists=$src/lists" -o APT::Sandbox::User=root)
   "${apt[@]}" update
