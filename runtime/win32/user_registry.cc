@@ -12,10 +12,10 @@ namespace runtime::win32 {
 namespace {
 
 using core::OsError;
-using shell::RegistryRight;
-using shell::RegistryValue;
+using runtime::autostart::RegistryRight;
+using runtime::autostart::RegistryValue;
 
-class Win32RegistryKey : public shell::RegistryKey {
+class Win32RegistryKey : public runtime::autostart::RegistryKey {
  public:
   explicit Win32RegistryKey(HKEY key) : key_(key) {}
   ~Win32RegistryKey() override { RegCloseKey(key_); }
@@ -59,20 +59,20 @@ class Win32RegistryKey : public shell::RegistryKey {
   HKEY key_;
 };
 
-class Win32UserRegistry : public shell::UserRegistry {
+class Win32UserRegistry : public runtime::autostart::UserRegistry {
  public:
-  Expected<std::unique_ptr<shell::RegistryKey>, OsError> open_key(std::string_view path,
+  Expected<std::unique_ptr<runtime::autostart::RegistryKey>, OsError> open_key(std::string_view path,
                                                                   RegistryRight right) override {
     const REGSAM access = right == RegistryRight::set_value ? KEY_SET_VALUE : KEY_READ;
     HKEY key = nullptr;
     const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, to_wide(path).c_str(), 0, access, &key);
     if (status != ERROR_SUCCESS) return unexpected(os_error(static_cast<unsigned long>(status)));
-    return std::unique_ptr<shell::RegistryKey>(std::make_unique<Win32RegistryKey>(key));
+    return std::unique_ptr<runtime::autostart::RegistryKey>(std::make_unique<Win32RegistryKey>(key));
   }
 };
 
 }  // namespace
 
-std::shared_ptr<shell::UserRegistry> current_user_registry() { return std::make_shared<Win32UserRegistry>(); }
+std::shared_ptr<runtime::autostart::UserRegistry> current_user_registry() { return std::make_shared<Win32UserRegistry>(); }
 
 }  // namespace runtime::win32

@@ -10,7 +10,7 @@
 #include "runtime/win32/process.h"
 #include "runtime/win32/user_registry.h"
 #include "runtime/win32/win32_platform.h"
-#include "src/launch_at_login.h"
+#include "runtime/autostart/registry_store.h"
 #include "src/shell.h"
 
 int main() {
@@ -23,7 +23,7 @@ int main() {
     if (platform) {
       platform->current_exe = runtime::win32::current_exe;
       platform->launch_at_login = [](const runtime::core::LaunchRegistration& registration) {
-        return std::make_unique<shell::RegistryLaunchAtLogin>(registration,
+        return std::make_unique<runtime::autostart::RegistryLaunchAtLogin>(registration,
                                                               runtime::win32::current_user_registry());
       };
     }

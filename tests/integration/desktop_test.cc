@@ -17,7 +17,7 @@
 #include "config/build_settings.h"
 #include "runtime/gtk/gtk_platform.h"
 #include "runtime/gtk/probe.h"
-#include "src/launch_at_login.h"
+#include "runtime/autostart/xdg_store.h"
 #include "src/shell.h"
 
 namespace {
@@ -56,7 +56,7 @@ ProgramRun run_program(std::vector<std::string> args, std::function<void()> driv
   start.platform = []() -> runtime::Expected<runtime::core::Platform, std::string> {
     auto platform = runtime::gtk::gtk_platform()();
     if (platform)
-      platform->launch_at_login = shell::xdg_launch_at_login(std::string(config::settings::app_identifier));
+      platform->launch_at_login = runtime::autostart::xdg_launch_at_login(std::string(config::settings::app_identifier));
     return platform;
   };
   ProgramRun run;

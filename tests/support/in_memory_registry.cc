@@ -7,8 +7,8 @@ namespace fakes {
 using runtime::Expected;
 using runtime::unexpected;
 using runtime::core::OsError;
-using shell::RegistryRight;
-using shell::RegistryValue;
+using runtime::autostart::RegistryRight;
+using runtime::autostart::RegistryValue;
 
 namespace {
 
@@ -25,7 +25,7 @@ OsError access_denied() { return OsError{5, "Access is denied."}; }
 
 }  // namespace
 
-class InMemoryKey : public shell::RegistryKey {
+class InMemoryKey : public runtime::autostart::RegistryKey {
  public:
   InMemoryKey(InMemoryRegistry& registry, std::string path, RegistryRight right)
       : registry_(registry), path_(std::move(path)), right_(right) {}
@@ -90,12 +90,12 @@ std::size_t InMemoryRegistry::value_count(const std::string& path) const {
   return key == keys_.end() ? 0 : key->second.size();
 }
 
-Expected<std::unique_ptr<shell::RegistryKey>, OsError> InMemoryRegistry::open_key(std::string_view path,
+Expected<std::unique_ptr<runtime::autostart::RegistryKey>, OsError> InMemoryRegistry::open_key(std::string_view path,
                                                                                   RegistryRight right) {
   std::string folded = fold(path);
   std::lock_guard lock(mutex_);
   if (keys_.find(folded) == keys_.end()) return unexpected(not_found());
-  return std::unique_ptr<shell::RegistryKey>(std::make_unique<InMemoryKey>(*this, std::move(folded), right));
+  return std::unique_ptr<runtime::autostart::RegistryKey>(std::make_unique<InMemoryKey>(*this, std::move(folded), right));
 }
 
 }  // namespace fakes

@@ -12,7 +12,7 @@
 
 #include "runtime/win32/text.h"
 #include "runtime/win32/user_registry.h"
-#include "src/launch_at_login.h"
+#include "runtime/autostart/registry_store.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ std::string not_found_text() {
 }
 
 struct Registry : testing::Test {
-  shell::RegistryLaunchAtLogin store{
+  runtime::autostart::RegistryLaunchAtLogin store{
       LaunchRegistration{"Horalis - 교사용", "C:\\Program Files\\Horalis\\vorn-desktop.exe", {"--hidden"}},
       runtime::win32::current_user_registry()};
 
@@ -216,17 +216,17 @@ TEST_F(Registry, IsEnabledTable) {
 TEST_F(Registry, ValuesOfAnyLengthAndKoreanNamesRoundTrip) {
   auto registry = runtime::win32::current_user_registry();
   auto key = registry->open_key("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                shell::RegistryRight::set_value);
+                                runtime::autostart::RegistryRight::set_value);
   ASSERT_TRUE(key);
   const std::vector<std::uint8_t> big(70000, 0x5A);
-  ASSERT_TRUE((*key)->set_value("Horalis - 교사용", shell::reg_binary, big));
+  ASSERT_TRUE((*key)->set_value("Horalis - 교사용", runtime::autostart::reg_binary, big));
   EXPECT_EQ(get(run_key)->data, big);
   auto reader =
-      registry->open_key("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", shell::RegistryRight::read);
+      registry->open_key("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", runtime::autostart::RegistryRight::read);
   ASSERT_TRUE(reader);
   auto value = (*reader)->query_value("Horalis - 교사용");
   ASSERT_TRUE(value);
-  EXPECT_EQ(value->type, shell::reg_binary);
+  EXPECT_EQ(value->type, runtime::autostart::reg_binary);
   EXPECT_EQ(value->data, big);
   // Each right allows only its own operations.
   EXPECT_EQ((*key)->query_value("Horalis - 교사용").error().code, ERROR_ACCESS_DENIED);

@@ -1,4 +1,7 @@
-#include "src/launch_at_login.h"
+#include "runtime/autostart/registry_store.h"
+#ifndef _WIN32
+#include "runtime/autostart/xdg_store.h"
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,11 +19,11 @@ namespace {
 
 using fakes::InMemoryRegistry;
 using runtime::core::LaunchRegistration;
-using shell::reg_binary;
-using shell::reg_sz;
-using shell::RegistryValue;
-using shell::startup_approval_key;
-using shell::startup_list_key;
+using runtime::autostart::reg_binary;
+using runtime::autostart::reg_sz;
+using runtime::autostart::RegistryValue;
+using runtime::autostart::startup_approval_key;
+using runtime::autostart::startup_list_key;
 
 LaunchRegistration registration(std::string exe = "C:\\Program Files\\Horalis\\vorn-desktop.exe") {
   return LaunchRegistration{"Horalis - 교사용", std::move(exe), {"--hidden"}};
@@ -42,7 +45,7 @@ std::vector<std::uint8_t> utf16(std::u16string_view text) {
 
 struct Registry : testing::Test {
   std::shared_ptr<InMemoryRegistry> registry = std::make_shared<InMemoryRegistry>();
-  shell::RegistryLaunchAtLogin store{registration(), registry};
+  runtime::autostart::RegistryLaunchAtLogin store{registration(), registry};
 
   void SetUp() override {
     registry->create_key(list_key);
@@ -71,16 +74,16 @@ TEST_F(Registry, EnableWritesTheCommandLineAndApproval) {
 }
 
 TEST_F(Registry, StringDataIsUtf16WithItsTerminatingZero) {
-  EXPECT_EQ(shell::registry_string_data("교"), (std::vector<std::uint8_t>{0x50, 0xAD, 0, 0}));
-  EXPECT_EQ(shell::registry_string_data("\xF0\x9F\x98\x80"),
+  EXPECT_EQ(runtime::autostart::registry_string_data("교"), (std::vector<std::uint8_t>{0x50, 0xAD, 0, 0}));
+  EXPECT_EQ(runtime::autostart::registry_string_data("\xF0\x9F\x98\x80"),
             (std::vector<std::uint8_t>{0x3D, 0xD8, 0x00, 0xDE, 0, 0}));
-  EXPECT_EQ(shell::registry_string_data(""), (std::vector<std::uint8_t>{0, 0}));
+  EXPECT_EQ(runtime::autostart::registry_string_data(""), (std::vector<std::uint8_t>{0, 0}));
 }
 
 TEST_F(Registry, EnableWithoutApprovalKeySucceedsAndCounts) {
   auto bare = std::make_shared<InMemoryRegistry>();
   bare->create_key(list_key);
-  shell::RegistryLaunchAtLogin bare_store(registration(), bare);
+  runtime::autostart::RegistryLaunchAtLogin bare_store(registration(), bare);
   ASSERT_TRUE(bare_store.enable());
   auto answer = bare_store.is_enabled();
   ASSERT_TRUE(answer);
@@ -89,7 +92,7 @@ TEST_F(Registry, EnableWithoutApprovalKeySucceedsAndCounts) {
 
 TEST_F(Registry, EnableFailsWithoutTheStartupList) {
   auto empty = std::make_shared<InMemoryRegistry>();
-  shell::RegistryLaunchAtLogin empty_store(registration(), empty);
+  runtime::autostart::RegistryLaunchAtLogin empty_store(registration(), empty);
   auto done = empty_store.enable();
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().text(), "The system cannot find the file specified. (os error 2)");
@@ -133,9 +136,9 @@ TEST_F(Registry, IsEnabledTable) {
   const Case cases[] = {
       {std::nullopt, std::nullopt, false},
       {command, std::nullopt, true},
-      {RegistryValue{shell::reg_expand_sz, command.data}, std::nullopt, true},
-      {RegistryValue{shell::reg_multi_sz, command.data}, std::nullopt, true},
-      {RegistryValue{shell::reg_dword, {1, 0, 0, 0}}, std::nullopt, false},
+      {RegistryValue{runtime::autostart::reg_expand_sz, command.data}, std::nullopt, true},
+      {RegistryValue{runtime::autostart::reg_multi_sz, command.data}, std::nullopt, true},
+      {RegistryValue{runtime::autostart::reg_dword, {1, 0, 0, 0}}, std::nullopt, false},
       {command, RegistryValue{reg_binary, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, true},
       {command, RegistryValue{reg_binary, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}, false},
       {command, RegistryValue{reg_binary, {3, 0, 0, 0, 0xAA, 0, 0, 0, 0, 0, 0, 0}}, false},
@@ -149,7 +152,7 @@ TEST_F(Registry, IsEnabledTable) {
     fresh->create_key(approval_key);
     if (cases[i].list_value) fresh->put(list_key, "Horalis - 교사용", *cases[i].list_value);
     if (cases[i].approval) fresh->put(approval_key, "Horalis - 교사용", *cases[i].approval);
-    shell::RegistryLaunchAtLogin fresh_store(registration(), fresh);
+    runtime::autostart::RegistryLaunchAtLogin fresh_store(registration(), fresh);
     auto answer = fresh_store.is_enabled();
     ASSERT_TRUE(answer) << i;
     EXPECT_EQ(*answer, cases[i].enabled) << i;
@@ -170,8 +173,8 @@ struct Xdg : testing::Test {
   void TearDown() override { std::filesystem::remove_all(config_home); }
 
   std::filesystem::path autostart() const { return config_home / "autostart"; }
-  shell::XdgLaunchAtLogin store(LaunchRegistration r = registration("/opt/vorn/vorn-desktop")) const {
-    return shell::XdgLaunchAtLogin(std::move(r), autostart(), "example.horalis.desktop");
+  runtime::autostart::XdgLaunchAtLogin store(LaunchRegistration r = registration("/opt/vorn/vorn-desktop")) const {
+    return runtime::autostart::XdgLaunchAtLogin(std::move(r), autostart(), "example.horalis.desktop");
   }
   std::string read_entry() const {
     std::ifstream in(autostart() / "example.horalis.desktop.desktop");
@@ -193,11 +196,11 @@ TEST_F(Xdg, AutostartFolderFromTheEnvironment) {
       return it->second;
     };
   };
-  EXPECT_EQ(shell::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})), "/c/autostart");
-  EXPECT_EQ(shell::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}})), "/h/.config/autostart");
-  EXPECT_EQ(shell::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
+  EXPECT_EQ(runtime::autostart::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})), "/c/autostart");
+  EXPECT_EQ(runtime::autostart::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}})), "/h/.config/autostart");
+  EXPECT_EQ(runtime::autostart::xdg_autostart_dir(env({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})),
             "/h/.config/autostart");
-  EXPECT_EQ(shell::xdg_autostart_dir(env({})), std::nullopt);
+  EXPECT_EQ(runtime::autostart::xdg_autostart_dir(env({})), std::nullopt);
 }
 
 TEST_F(Xdg, EnableCreatesTheFolderAndWritesTheEntry) {
@@ -225,7 +228,7 @@ TEST_F(Xdg, ExecQuotingFollowsTheDesktopEntryRules) {
       {"/back\\slash", "\"/back\\\\\\\\slash\" --hidden"},
       {"/100%/vorn", "\"/100%%/vorn\" --hidden"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shell::desktop_exec_value(registration(c.exe)), c.exec) << c.exe;
+  for (const auto& c : cases) EXPECT_EQ(runtime::autostart::desktop_exec_value(registration(c.exe)), c.exec) << c.exe;
 }
 
 TEST_F(Xdg, DisableDeletesAndFailsWhenNothingIsThere) {
@@ -266,7 +269,7 @@ TEST_F(Xdg, IsEnabledHonoursSwitchesInTheMainGroup) {
 
 TEST_F(Xdg, EnableFailsWhenTheFolderCannotBeMade) {
   std::ofstream(config_home / "file") << "x";
-  shell::XdgLaunchAtLogin s(registration("/x"), config_home / "file" / "autostart", "id");
+  runtime::autostart::XdgLaunchAtLogin s(registration("/x"), config_home / "file" / "autostart", "id");
   auto done = s.enable();
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().text(), "Not a directory (os error 20)");
