@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "runtime/support/utf8.h"
+
 namespace runtime::autostart {
 
 using runtime::Expected;
@@ -11,40 +13,6 @@ using runtime::core::os_error_from_errno;
 using runtime::core::OsError;
 
 namespace {
-
-// Decodes one UTF-8 sequence; a malformed one gives U+FFFD and one byte.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = lead < 0x80             ? 1
-                       : (lead & 0xE0) == 0xC0 ? 2
-                       : (lead & 0xF0) == 0xE0 ? 3
-                       : (lead & 0xF8) == 0xF0 ? 4
-                                               : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  if (length == 1) {
-    ++i;
-    return lead;
-  }
-  char32_t cp = lead & (0x7Fu >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3Fu);
-  }
-  static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < minimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return cp;
-}
 
 void put_unit(std::vector<std::uint8_t>& out, std::uint32_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -57,7 +25,7 @@ std::vector<std::uint8_t> registry_string_data(std::string_view utf8) {
   std::vector<std::uint8_t> out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto cp = static_cast<std::uint32_t>(next_code_point(utf8, i));
+    const auto cp = static_cast<std::uint32_t>(support::next_code_point(utf8, i));
     if (cp >= 0x10000) {
       put_unit(out, 0xD800 + ((cp - 0x10000) >> 10));
       put_unit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));

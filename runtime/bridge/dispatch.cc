@@ -33,6 +33,24 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+class CommandSetWithoutCommands : public CommandSet {
+ public:
+  explicit CommandSetWithoutCommands(std::string name) : name_(std::move(name)) {}
+  std::string_view name() const override { return name_; }
+  bool handle(std::string_view, PageCall&, const std::vector<CommandGrant>&) override { return false; }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandSet> make_command_set_without_commands(std::string name) {
+  return std::make_unique<CommandSetWithoutCommands>(std::move(name));
+}
+
 void CommandSetRegistry::add(std::unique_ptr<CommandSet> set) { sets_.push_back(std::move(set)); }
 
 CommandSet* CommandSetRegistry::find(std::string_view name) const {

@@ -28,6 +28,10 @@ class CommandSet {
   virtual bool handle(std::string_view command, PageCall& call, const std::vector<CommandGrant>& grants) = 0;
 };
 
+// A set that is registered under its name but handles no command, so that
+// every call of it is refused with "Command <name> not found".
+std::unique_ptr<CommandSet> make_command_set_without_commands(std::string name);
+
 class CommandSetRegistry {
  public:
   void add(std::unique_ptr<CommandSet> set);

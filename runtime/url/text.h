@@ -1,25 +1,19 @@
-// UTF-8 helpers shared by the URL layer: repair of invalid input, decoding to
-// code points and encoding back.
+// Text helpers shared by the URL layer: ASCII classes, and the UTF-8 helpers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "runtime/support/utf8.h"
+
 namespace runtime::url::detail {
 
-// True when the bytes are well-formed UTF-8 (no surrogates, no overlongs).
-bool is_valid_utf8(std::string_view bytes);
-
-// Replaces every ill-formed sequence with U+FFFD, as a UTF-8 decoder with
-// replacement does.
-std::string repair_utf8(std::string_view bytes);
-
-// Decodes (with replacement) to code points.
-std::u32string decode_utf8(std::string_view bytes);
-
-void append_utf8(std::string& out, char32_t code_point);
-std::string encode_utf8(std::u32string_view code_points);
+using support::append_utf8;
+using support::decode_utf8;
+using support::encode_utf8;
+using support::is_valid_utf8;
+using support::repair_utf8;
 
 inline bool is_ascii_alpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
