@@ -54,11 +54,17 @@ inline std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
+inline std::string path_of(const std::string& name) { return std::string(VORN_CONFORMANCE_DIR) + "/" + name; }
+
+// The file's JSON array; an empty array when it cannot be read or parsed, which
+// the data tests report as a failure of their own.
 inline nlohmann::json load(const std::string& name) {
-  std::ifstream file(std::string(VORN_CONFORMANCE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream file(path_of(name), std::ios::binary);
+  if (!file) return nlohmann::json::array();
   std::stringstream text;
   text << file.rdbuf();
-  return nlohmann::json::parse(replace_lone_surrogates(text.str()));
+  auto data = nlohmann::json::parse(replace_lone_surrogates(text.str()), nullptr, false);
+  return data.is_array() ? data : nlohmann::json::array();
 }
 
 }  // namespace conformance

@@ -68,6 +68,10 @@ TEST_P(UrlConformance, Parses) {
   EXPECT_EQ(again->href(), url->href());
 }
 
+TEST(UrlConformanceData, IsReadable) {
+  EXPECT_FALSE(load_cases().empty()) << "no cases read from " << conformance::path_of("urltestdata.json");
+}
+
 INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlConformance, testing::ValuesIn(load_cases()),
                          [](const testing::TestParamInfo<UrlCase>& param_info) {
                            return "case_" + std::to_string(param_info.param.index);

@@ -232,6 +232,11 @@ TEST_P(UrlPatternConformance, CompilesAndMatches) {
   }
 }
 
+TEST(UrlPatternConformanceData, IsReadable) {
+  EXPECT_FALSE(load_cases().empty()) << "no cases read from "
+                                     << conformance::path_of("urlpatterntestdata.json");
+}
+
 INSTANTIATE_TEST_SUITE_P(UrlPatternTestData, UrlPatternConformance, testing::ValuesIn(load_cases()),
                          [](const testing::TestParamInfo<PatternCase>& param_info) {
                            return "case_" + std::to_string(param_info.param.index);
