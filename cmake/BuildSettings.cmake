@@ -9,8 +9,12 @@ set(service_domain "horalis.example" CACHE STRING
 string(REPLACE "." ";" _vorn_domain_labels "${service_domain}")
 list(REVERSE _vorn_domain_labels)
 list(JOIN _vorn_domain_labels "." _vorn_reversed_domain)
-set(app_identifier "${_vorn_reversed_domain}.desktop" CACHE STRING
-    "Application identifier in reverse-domain form")
+set(app_identifier "" CACHE STRING
+    "Application identifier in reverse-domain form (empty: the domain reversed, plus .desktop)")
+set(VORN_APP_IDENTIFIER "${app_identifier}")
+if(VORN_APP_IDENTIFIER STREQUAL "")
+  set(VORN_APP_IDENTIFIER "${_vorn_reversed_domain}.desktop")
+endif()
 
 set(company_name "Horalis" CACHE STRING
     "CompanyName of the executable's version block: the service's short name")
