@@ -13,13 +13,20 @@ namespace runtime::bridge {
 
 namespace {
 
-// The received key on one line: bytes outside printable ASCII, quotes and
-// backslashes are escaped.
-std::string printable(std::string_view text) {
+// Received text on one line: bytes outside printable ASCII, quotes and
+// backslashes are escaped, and this run's key, wherever it occurs (a key sent
+// with something before or after it), is left out.
+std::string printable(std::string_view text, std::string_view run_key) {
   constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!run_key.empty() && text.substr(i).starts_with(run_key)) {
+      out.append("<this run's key>");
+      i += run_key.size() - 1;
+      continue;
+    }
+    char c = text[i];
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
       out.push_back(c);
@@ -73,8 +80,9 @@ CommandKey split_command_key(std::string_view key) {
 void dispatch_page_call(PageCall call, const CallDispatch& dispatch) {
   // 1. The run's key, before anything else.
   if (call.bridge_key != dispatch.run_key) {
-    dispatch.diagnostics << "bridge: call of `" << printable(call.command) << "` dropped: its field \""
-                         << bridge_key_field << "\" holds \"" << printable(call.bridge_key)
+    dispatch.diagnostics << "bridge: call of `" << printable(call.command, dispatch.run_key)
+                         << "` dropped: its field \"" << bridge_key_field << "\" holds \""
+                         << printable(call.bridge_key, dispatch.run_key)
                          << "\", which is not this run's key\n";
     call.responder.release();
     return;

@@ -214,6 +214,22 @@ TEST_F(Dispatch, WrongKeyGetsNoAnswerAndOneLine) {
   EXPECT_EQ(diagnostics_.str(), "");
 }
 
+TEST_F(Dispatch, WrongKeyLineLeavesOutTheRunsKeyInsideTheReceivedOne) {
+  const std::string key(run_key);
+  const std::string wrong_keys[] = {key + " ", " " + key, key + key, "x" + key + "\n"};
+  for (const std::string& wrong : wrong_keys) {
+    diagnostics_.str("");
+    auto outcome = call("plugin:window|show" + key, remote_page, "main", wrong);
+    EXPECT_THAT(outcome->replies, IsEmpty());
+    std::string line = diagnostics_.str();
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_THAT(line, Not(HasSubstr(key))) << line;
+  }
+  diagnostics_.str("");
+  call("plugin:window|show", remote_page, "main", key + " ");
+  EXPECT_THAT(diagnostics_.str(), HasSubstr("holds \"<this run's key> \""));
+}
+
 TEST_F(DispatchWithoutOwnList, LocalBareNamesPassWithoutAGrant) {
   auto outcome = call("other", local_page, "any-window");
   EXPECT_TRUE(outcome->answered()) << outcome->refusal();
