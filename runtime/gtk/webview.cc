@@ -4,6 +4,7 @@
 
 #include "runtime/json/json.h"
 #include "runtime/script/page_scripts.h"
+#include "runtime/url/url.h"
 
 namespace runtime::gtk {
 
@@ -15,6 +16,9 @@ struct GtkNativeWebView::Parts {
   core::WindowEventSink* sink = nullptr;
   std::shared_ptr<LoopQueue> queue;
   WebKitWebView* view = nullptr;
+  // The address of the page the view shows. WebKit's own URI already names a
+  // navigation's target while the previous page still runs and can call.
+  std::string page_uri;
   bool alive = true;
 };
 
@@ -113,7 +117,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   call.bridge_key = string_property(message, "key");
   call.command = string_property(message, "cmd");
   call.args = call_args(message);
-  if (const char* uri = webkit_web_view_get_uri(parts->view)) call.page_url = uri;
+  call.page_url = parts->page_uri;
   call.window_label = parts->window_label;
   call.webview_label = parts->label;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), parts->queue);
@@ -142,7 +146,23 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri) return;
+  if (event == WEBKIT_LOAD_COMMITTED) parts->page_uri = uri;
   parts->sink->page_load(parts->label, uri, phase);
+}
+
+// A change within the shown page (history API, fragment) keeps its origin; a
+// URI of another origin belongs to a navigation that has not committed.
+std::string origin_of(std::string_view uri) {
+  auto parsed = url::Url::parse(uri);
+  return parsed ? parsed->origin() : std::string("null");
+}
+
+void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  const std::shared_ptr<Parts> parts = *static_cast<std::shared_ptr<Parts>*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!parts->alive || !uri || parts->page_uri.empty()) return;
+  const std::string origin = origin_of(uri);
+  if (origin != "null" && origin == origin_of(parts->page_uri)) parts->page_uri = uri;
 }
 
 void free_parts(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Parts>*>(data); }
@@ -190,11 +210,13 @@ GtkNativeWebView::GtkNativeWebView(const core::WindowRequest& request, std::shar
   message_handler_ = connect(manager_, ("script-message-with-reply-received::" + handler).c_str(),
                              on_script_message, parts_);
   load_handler_ = connect(view_, "load-changed", on_load_changed, parts_);
+  uri_handler_ = connect(view_, "notify::uri", on_uri_changed, parts_);
 }
 
 GtkNativeWebView::~GtkNativeWebView() {
   parts_->alive = false;
   g_signal_handler_disconnect(view_, load_handler_);
+  g_signal_handler_disconnect(view_, uri_handler_);
   g_signal_handler_disconnect(manager_, message_handler_);
   const std::string handler(script::message_handler_name);
   webkit_user_content_manager_unregister_script_message_handler(manager_, handler.c_str());

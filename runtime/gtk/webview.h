@@ -2,8 +2,8 @@
 // page scripts are injected into the top frame at document start (the run's
 // key put into the API script), page calls arrive through the reply-capable
 // script message handler and go to the window-event sink with the labels of
-// this web view and the URL the engine reports, and page loads are reported
-// in their two phases.
+// this web view and the URL of the page it shows (not that of a navigation
+// still on its way), and page loads are reported in their two phases.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -37,6 +37,7 @@ class GtkNativeWebView : public core::NativeWebView {
   std::shared_ptr<Parts> parts_;
   gulong message_handler_ = 0;
   gulong load_handler_ = 0;
+  gulong uri_handler_ = 0;
 };
 
 }  // namespace runtime::gtk

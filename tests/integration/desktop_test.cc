@@ -2,7 +2,10 @@
 // starts the shell as main() does, drives it from the event loop through the
 // probe (the tray, the window, pages in the web view) and ends it with the
 // tray menu's "종료".
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,14 +13,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "config/build_settings.h"
+#include "runtime/autostart/xdg_store.h"
 #include "runtime/gtk/gtk_platform.h"
 #include "runtime/gtk/probe.h"
-#include "runtime/autostart/xdg_store.h"
 #include "src/shell.h"
 
 namespace {
@@ -56,7 +60,8 @@ ProgramRun run_program(std::vector<std::string> args, std::function<void()> driv
   start.platform = []() -> runtime::Expected<runtime::core::Platform, std::string> {
     auto platform = runtime::gtk::gtk_platform()();
     if (platform)
-      platform->launch_at_login = runtime::autostart::xdg_launch_at_login(std::string(config::settings::app_identifier));
+      platform->launch_at_login =
+          runtime::autostart::xdg_launch_at_login(std::string(config::settings::app_identifier));
     return platform;
   };
   ProgramRun run;
@@ -202,6 +207,78 @@ TEST(Desktop, BridgeCallsAreAnsweredOrRefusedByThePageUrl) {
     EXPECT_EQ(invoke("plugin:app|name", "{}"), refusal("Command plugin:app|name not allowed by ACL"));
     EXPECT_EQ(invoke("report_portal_status", "{status: {loggedIn: true}}"),
               refusal("Command report_portal_status not allowed by ACL"));
+  });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.diagnostics, "");
+}
+
+// A listening port on 127.0.0.1. Unserved, it takes connections and never
+// answers, so a navigation there stays on its way; served, it answers every
+// request with a redirect to `location`.
+class LocalServer {
+ public:
+  LocalServer() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (fd_ >= 0 && ::bind(fd_, generic, length) == 0 && ::listen(fd_, 8) == 0 &&
+        ::getsockname(fd_, generic, &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~LocalServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (redirector_.joinable()) redirector_.join();
+    ::close(fd_);
+  }
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  int port() const { return port_; }
+
+  void redirect_to(const std::string& location) {
+    redirector_ = std::thread([fd = fd_, location] {
+      const std::string reply = "HTTP/1.1 302 Found\r\nLocation: " + location +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      for (;;) {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client < 0) return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(client);
+      }
+    });
+  }
+
+ private:
+  int fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port_ = 0;
+  std::thread redirector_;
+};
+
+TEST(Desktop, CallsAreDecidedByTheShownPageNotByARedirectOnItsWay) {
+  // A page elsewhere leaves through a redirect to a local page that does not
+  // answer; WebKit then reports the local address while the page elsewhere is
+  // still shown and calls.
+  LocalServer silent;
+  LocalServer redirector;
+  ASSERT_NE(silent.port(), 0);
+  ASSERT_NE(redirector.port(), 0);
+  const std::string local_page = "http://vorn.localhost:" + std::to_string(silent.port()) + "/";
+  redirector.redirect_to(local_page);
+  const std::string leave = "http://127.0.0.1:" + std::to_string(redirector.port()) + "/";
+  const auto run = run_program({"vorn-desktop", "--hidden"}, [&] {
+    ASSERT_TRUE(probe::load_page(title, "<p>elsewhere</p>", "https://other.example/u"));
+    const auto result = probe::run_script(title, "location.href = " + json(leave).dump() + R"(;
+        await new Promise(done => setTimeout(done, 1000));
+        try { return {answer: await window.__VORN__.invoke('plugin:app|name', {})}; }
+        catch (e) { return {refusal: e}; })");
+    ASSERT_TRUE(result.ok) << result.value;
+    EXPECT_EQ(probe::page_url(title), local_page);
+    EXPECT_EQ(json::parse(result.value), refusal("Command plugin:app|name not allowed by ACL"));
   });
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.diagnostics, "");
