@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runtime/bridge/bridge_key.h"
 #include "runtime/json/json.h"
 #include "runtime/script/page_scripts.h"
 #include "runtime/url/url.h"
@@ -114,7 +115,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   const std::shared_ptr<Parts> parts = *static_cast<std::shared_ptr<Parts>*>(data);
   if (!parts->alive) return TRUE;
   bridge::PageCall call;
-  call.bridge_key = string_property(message, "key");
+  call.bridge_key = string_property(message, std::string(bridge::bridge_key_field).c_str());
   call.command = string_property(message, "cmd");
   call.args = call_args(message);
   call.page_url = parts->page_uri;
